@@ -1,0 +1,32 @@
+// The save dialog's options as the page sends them, and where the dialog starts.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform.h"
+
+namespace veltrane {
+
+// Decodes the member "options" of the save command's arguments: {defaultPath?, filters?}.
+// A missing or null "options" gives the empty options.
+std::expected<SaveDialogOptions, std::string> decode_save_options(const nlohmann::json& args);
+
+// How the dialog starts: in `folder` (nothing: the dialog's own default) with `file_name`
+// in its name box.
+struct SaveDialogStart {
+  std::optional<std::string> folder;
+  std::string file_name;
+};
+
+// A bare name fills the name box; a path with a folder part starts in that folder with its
+// last part as the name; a path naming an existing folder starts there with an empty name.
+// `is_directory` answers whether a path names an existing folder (default: the file system).
+SaveDialogStart plan_save_dialog_start(
+    const std::optional<std::string>& default_path,
+    const std::function<bool(const std::string&)>& is_directory = {});
+
+}  // namespace veltrane

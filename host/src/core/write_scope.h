@@ -1,0 +1,35 @@
+// The file write scope: the paths the text-file writer may write in this process.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "permission_table.h"
+
+namespace veltrane {
+
+class FileWriteScope {
+ public:
+  // `fs_scope` is the permission table's global "fs" scope (nullptr: none); it must outlive
+  // this object. Its "path" entries are glob patterns over absolute paths.
+  explicit FileWriteScope(const ScopeLists* fs_scope = nullptr);
+
+  // Admits exactly the one file `path` (the save dialog calls this with the chosen path).
+  void allow_exact(std::string_view path);
+  // Refuses exactly the one file `path`, whatever allows it.
+  void deny_exact(std::string_view path);
+
+  // True when neither list denies `path` and one of them allows it. Paths are compared in
+  // their lexically normal form, so "/a/./b" and "/a//b" are both "/a/b".
+  bool is_allowed(std::string_view path) const;
+
+ private:
+  const ScopeLists* fs_scope_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> allowed_;
+  std::vector<std::string> denied_;
+};
+
+}  // namespace veltrane
