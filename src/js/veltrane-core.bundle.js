@@ -1,0 +1,535 @@
+// The resume engine: checks, merges and reorders state documents and builds the resume document.
+// Four modules live in one table and are loaded once each; their exports are published together
+// as the frozen object Veltrane2Core.
+(function exposeVeltrane2Core(global) {
+  'use strict';
+
+  // One definition of white space for trimming, blank tests and optional white space inside
+  // tags. Written out by code point because the built-in \s and String.prototype.trim are a
+  // different list on some engines and must never decide what the format accepts.
+  const WHITE_SPACE = new Set([
+    0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20, 0xa0, 0x1680,
+    0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200a,
+    0x2028, 0x2029, 0x202f, 0x205f, 0x3000, 0xfeff,
+  ]);
+
+  function isWhiteSpaceAt(text, index) {
+    return WHITE_SPACE.has(text.charCodeAt(index));
+  }
+
+  function trimText(text) {
+    let first = 0;
+    let last = text.length;
+    while (first < last && isWhiteSpaceAt(text, first)) first += 1;
+    while (last > first && isWhiteSpaceAt(text, last - 1)) last -= 1;
+    return first === 0 && last === text.length ? text : text.slice(first, last);
+  }
+
+  // Blank between `from` and `to` without cutting the text out first.
+  function isBlankRange(text, from, to) {
+    for (let index = from; index < to; index += 1) {
+      if (!isWhiteSpaceAt(text, index)) return false;
+    }
+    return true;
+  }
+
+  function isBlank(text) {
+    return isBlankRange(text, 0, text.length);
+  }
+
+  // The markup tokenizer, shared by the state checks and the section reorder so that both read
+  // a document in exactly the same way.
+
+  const LESS_THAN = 0x3c;
+  const GREATER_THAN = 0x3e;
+  const SLASH = 0x2f;
+
+  function findMarkupEnd(source, start) {
+    if (start < 0) return -1;
+    if (source.startsWith('<!--', start)) return endAfter(source, '-->', start + 4);
+    if (source.startsWith('<![CDATA[', start)) return endAfter(source, ']]>', start + 9);
+    if (source.startsWith('<?', start)) return endAfter(source, '?>', start + 2);
+    let quote = 0;
+    let depth = 0;
+    for (let index = start + 1; index < source.length; index += 1) {
+      const code = source.charCodeAt(index);
+      if (quote !== 0) {
+        if (code === quote) quote = 0;
+      } else if (code === 0x22 || code === 0x27) {
+        quote = code;
+      } else if (code === 0x5b) {
+        depth += 1;
+      } else if (code === 0x5d) {
+        if (depth > 0) depth -= 1;
+      } else if (code === GREATER_THAN && depth === 0) {
+        return index + 1;
+      }
+    }
+    return -1;
+  }
+
+  function endAfter(source, terminator, from) {
+    const found = source.indexOf(terminator, from);
+    return found === -1 ? -1 : found + terminator.length;
+  }
+
+  function isNameStart(code) {
+    return code === 0x3a || code === 0x5f || (code >= 0x41 && code <= 0x5a) ||
+      (code >= 0x61 && code <= 0x7a);
+  }
+
+  function isNameChar(code) {
+    return isNameStart(code) || (code >= 0x30 && code <= 0x39) || code === 0x2e || code === 0x2d;
+  }
+
+  // "/" then optional white space then the final ">" of the tag text source[start, end).
+  function endsAsEmptyElement(source, start, end) {
+    let index = end - 2;
+    while (index > start && isWhiteSpaceAt(source, index)) index -= 1;
+    return index > start && source.charCodeAt(index) === SLASH;
+  }
+
+  function readElementToken(source, start) {
+    if (start < 0 || source.startsWith('<!', start) || source.startsWith('<?', start)) {
+      return null;
+    }
+    const closing = source.startsWith('</', start);
+    const nameStart = start + (closing ? 2 : 1);
+    let nameEnd = nameStart;
+    if (nameEnd < source.length && isNameStart(source.charCodeAt(nameEnd))) {
+      nameEnd += 1;
+      while (nameEnd < source.length && isNameChar(source.charCodeAt(nameEnd))) nameEnd += 1;
+    }
+    // An unreadable name is decided before the end is looked for: the token is nothing either
+    // way, and the caller's skip then scans the markup only once.
+    if (nameEnd === nameStart) return null;
+    const end = findMarkupEnd(source, start);
+    if (end === -1) return null;
+    return {
+      closing,
+      end,
+      name: source.slice(nameStart, nameEnd),
+      raw: source.slice(start, end),
+      selfClosing: !closing && endsAsEmptyElement(source, start, end),
+    };
+  }
+
+  // The first opening element tag of the text, with its position; null when there is none.
+  function findRootToken(source) {
+    let cursor = source.indexOf('<');
+    while (cursor !== -1) {
+      const token = readElementToken(source, cursor);
+      if (token !== null && !token.closing) {
+        return {
+          closing: token.closing, end: token.end, name: token.name, raw: token.raw,
+          selfClosing: token.selfClosing, start: cursor,
+        };
+      }
+      const end = token === null ? findMarkupEnd(source, cursor) : token.end;
+      if (end === -1) return null;
+      cursor = source.indexOf('<', end);
+    }
+    return null;
+  }
+
+  // One walk over the root's content from just past its opening tag. Calls `onChild` with each
+  // complete direct child. Returns the root's closing tag as {start, end}, or a failure word:
+  // 'unterminated' for markup without an end, 'unclosed' when the closing tag never comes.
+  function walkDirectChildren(source, root, onChild) {
+    let depth = 0;
+    let current = null;
+    let cursor = source.indexOf('<', root.end);
+    while (cursor !== -1) {
+      const token = readElementToken(source, cursor);
+      let next;
+      if (token === null) {
+        next = findMarkupEnd(source, cursor);
+        if (next === -1) return 'unterminated';
+      } else {
+        next = token.end;
+        if (depth === 0) {
+          if (token.closing) {
+            if (token.name === root.name) return { start: cursor, end: token.end };
+          } else if (token.selfClosing) {
+            onChild(childRecord(token, cursor, token.end, token.end));
+          } else {
+            current = { token, start: cursor };
+            depth = 1;
+          }
+        } else if (token.closing) {
+          depth -= 1;
+          if (depth === 0) onChild(childRecord(current.token, current.start, token.end, cursor));
+        } else if (!token.selfClosing) {
+          depth += 1;
+        }
+      }
+      cursor = source.indexOf('<', next);
+    }
+    return 'unclosed';
+  }
+
+  function childRecord(token, start, end, innerEnd) {
+    return Object.freeze({
+      innerStart: token.end, name: token.name, opening: token.raw, start, end, innerEnd,
+    });
+  }
+
+  // Module "comparative-engine": the state document checks, the merge and its serialization.
+  function comparativeEngineModule(module) {
+    const COMPARATIVE_ENGINE_VERSION = '2.0';
+    const ROOT_NAME = 'veltrane_state';
+    const REGRESSIONS = 'regressions_to_avoid';
+    const TOP_LEVEL_ORDER = Object.freeze([
+      'work_identity', 'current_objective', 'current_state', 'active_decisions',
+      'decision_rationale', 'active_constraints', 'relevant_completed_work', 'known_results',
+      'open_items', REGRESSIONS, 'immediate_next_step', 'critical_references',
+    ]);
+    const TOP_LEVEL_NAMES = new Set(TOP_LEVEL_ORDER);
+    const PREFIX = 'Invalid veltrane_state XML: ';
+
+    function fail(message) {
+      throw new TypeError(PREFIX + message);
+    }
+
+    function locateRoot(source) {
+      return findRootToken(source);
+    }
+
+    function assertPlainTag(opening, name) {
+      const head = '<' + name;
+      let plain = opening.startsWith(head);
+      if (plain) {
+        let index = head.length;
+        while (index < opening.length && isWhiteSpaceAt(opening, index)) index += 1;
+        if (opening.charCodeAt(index) === SLASH) index += 1;
+        plain = index === opening.length - 1 && opening.charCodeAt(index) === GREATER_THAN;
+      }
+      if (!plain) fail(name + ' contains attributes or namespace syntax');
+    }
+
+    function assertDocumentPrefix(source, rootStart) {
+      let from = 0;
+      while (from < rootStart && isWhiteSpaceAt(source, from)) from += 1;
+      if (source.startsWith('<?xml', from)) {
+        const close = source.indexOf('?>', from + 5);
+        if (close !== -1 && close + 2 <= rootStart) from = close + 2;
+        else from = 0;
+      } else {
+        from = 0;
+      }
+      if (!isBlankRange(source, from, rootStart)) {
+        fail('content before the root is outside the frozen schema');
+      }
+    }
+
+    function locateDirectChildren(source, root) {
+      const children = [];
+      const outcome = walkDirectChildren(source, root, (child) => children.push(child));
+      if (outcome === 'unterminated') fail('unterminated markup');
+      if (outcome === 'unclosed') fail('missing root closing element');
+      return { children, rootClose: outcome };
+    }
+
+    function assertWhitespaceGaps(source, root, children, rootClose) {
+      let cursor = root.end;
+      for (const child of children) {
+        if (!isBlankRange(source, cursor, child.start)) {
+          fail('non-element content appears between top-level sections');
+        }
+        cursor = child.end;
+      }
+      if (!isBlankRange(source, cursor, rootClose.start)) {
+        fail('non-element content appears after the final top-level section');
+      }
+      if (!isBlankRange(source, rootClose.end, source.length)) {
+        fail('content appears after the root element');
+      }
+    }
+
+    function parseRegressionItems(inner) {
+      if (isBlank(inner)) return Object.freeze([]);
+      const wrapped = '<' + REGRESSIONS + '>' + inner + '</' + REGRESSIONS + '>';
+      const root = locateRoot(wrapped);
+      const { children, rootClose } = locateDirectChildren(wrapped, root);
+      assertWhitespaceGaps(wrapped, root, children, rootClose);
+      const items = [];
+      for (const child of children) {
+        if (child.name !== 'regression') {
+          fail(REGRESSIONS + ' contains an element other than regression');
+        }
+        assertPlainTag(child.opening, 'regression');
+        items.push(wrapped.slice(child.start, child.end));
+      }
+      return Object.freeze(items);
+    }
+
+    function parseState(xml, validateXml, inputName) {
+      if (typeof xml !== 'string' || isBlank(xml)) {
+        fail(inputName + ' must be a non-empty XML string');
+      }
+      try {
+        validateXml(xml);
+      } catch (error) {
+        throw new TypeError(PREFIX + inputName + ' failed XML validation', { cause: error });
+      }
+      const root = locateRoot(xml);
+      if (root === null || root.name !== ROOT_NAME || root.selfClosing) {
+        fail('root must be ' + ROOT_NAME);
+      }
+      assertPlainTag(root.raw, ROOT_NAME);
+      assertDocumentPrefix(xml, root.start);
+      const { children, rootClose } = locateDirectChildren(xml, root);
+      assertWhitespaceGaps(xml, root, children, rootClose);
+      const sections = new Map();
+      for (const child of children) {
+        if (!TOP_LEVEL_NAMES.has(child.name)) fail('unknown top-level element ' + child.name);
+        if (sections.has(child.name)) fail('duplicate top-level element ' + child.name);
+        assertPlainTag(child.opening, child.name);
+        const empty = endsAsEmptyElement(child.opening, 0, child.opening.length);
+        sections.set(child.name, empty ? '' : xml.slice(child.innerStart, child.innerEnd));
+      }
+      const regressions = parseRegressionItems(sections.get(REGRESSIONS) || '');
+      return Object.freeze({ regressions, sections });
+    }
+
+    // Order by UTF-16 code units, the order of the language's own string comparison.
+    function compareText(left, right) {
+      if (left < right) return -1;
+      return left > right ? 1 : 0;
+    }
+
+    function distinctSorted(values) {
+      const distinct = [...new Set(values.filter((value) => value.length > 0))];
+      return distinct.sort(compareText);
+    }
+
+    function mergeRegressions(stateA, stateB) {
+      return distinctSorted([...stateA.regressions, ...stateB.regressions]).join('\n');
+    }
+
+    function mergeGenericSection(name, stateA, stateB, conflicts) {
+      const variants = distinctSorted([
+        stateA.sections.get(name) || '', stateB.sections.get(name) || '',
+      ]);
+      if (variants.length === 2) {
+        conflicts.push(Object.freeze({ kind: 'distinct-content', section: name }));
+      }
+      return variants.join('\n');
+    }
+
+    function serialize(sections) {
+      const lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<' + ROOT_NAME + '>'];
+      for (const name of TOP_LEVEL_ORDER) {
+        const text = sections.get(name);
+        if (text) lines.push('  <' + name + '>', text, '  </' + name + '>');
+      }
+      lines.push('</' + ROOT_NAME + '>');
+      return lines.join('\n');
+    }
+
+    function createComparativeEngine(options) {
+      const validateXml = options == null ? undefined : options.validateXml;
+      if (typeof validateXml !== 'function') {
+        throw new TypeError('Comparative Engine requires validateXml');
+      }
+      function merge(xmlA, xmlB) {
+        const stateA = parseState(xmlA, validateXml, 'Input A');
+        const stateB = parseState(xmlB, validateXml, 'Input B');
+        const conflicts = [];
+        const merged = new Map();
+        for (const name of TOP_LEVEL_ORDER) {
+          const text = name === REGRESSIONS
+            ? mergeRegressions(stateA, stateB)
+            : mergeGenericSection(name, stateA, stateB, conflicts);
+          if (text.length > 0) merged.set(name, text);
+        }
+        const stateXml = serialize(merged);
+        validateXml(stateXml);
+        return Object.freeze({ conflicts: Object.freeze(conflicts), stateXml });
+      }
+      return Object.freeze({ merge });
+    }
+
+    module.exports = Object.freeze({
+      COMPARATIVE_ENGINE_VERSION, TOP_LEVEL_ORDER, createComparativeEngine,
+    });
+  }
+
+  // Module "pcre": moves whole sections into the order every resume document shows.
+  function pcreModule(module) {
+    const PCRE_V1_ORDER = Object.freeze([
+      'work_identity', 'current_objective', 'active_constraints', 'active_decisions',
+      'relevant_completed_work', 'known_results', 'current_state', 'open_items',
+      'critical_references', 'immediate_next_step',
+    ]);
+    const CANONICAL_NAMES = new Set(PCRE_V1_ORDER);
+
+    function locateRootOpening(source) {
+      return findRootToken(source);
+    }
+
+    // The direct child blocks, or null when the text is not a complete document: then the
+    // caller hands it back untouched rather than guessing where its sections end.
+    function locateDirectBlocks(source, root) {
+      const blocks = [];
+      const outcome = walkDirectChildren(source, root,
+        (child) => blocks.push({ name: child.name, start: child.start, end: child.end }));
+      return typeof outcome === 'string' ? null : blocks;
+    }
+
+    function orderBlocks(blocks) {
+      const ordered = [];
+      for (const name of PCRE_V1_ORDER) {
+        for (const block of blocks) if (block.name === name) ordered.push(block);
+      }
+      for (const block of blocks) if (!CANONICAL_NAMES.has(block.name)) ordered.push(block);
+      return ordered;
+    }
+
+    function composeReorderedXml(source, blocks, ordered) {
+      if (blocks.length === 0) return source;
+      const parts = [source.slice(0, blocks[0].start)];
+      for (let slot = 0; slot < blocks.length; slot += 1) {
+        const gapEnd = slot + 1 < blocks.length ? blocks[slot + 1].start : source.length;
+        parts.push(source.slice(ordered[slot].start, ordered[slot].end),
+          source.slice(blocks[slot].end, gapEnd));
+      }
+      return parts.join('');
+    }
+
+    function reorder(xmlSource) {
+      if (typeof xmlSource !== 'string') return xmlSource;
+      const root = locateRootOpening(xmlSource);
+      if (root === null) return xmlSource;
+      const blocks = locateDirectBlocks(xmlSource, root);
+      if (blocks === null) return xmlSource;
+      return composeReorderedXml(xmlSource, blocks, orderBlocks(blocks));
+    }
+
+    module.exports = Object.freeze({ reorder });
+  }
+
+  // Module "browser-xml-codec": the one place where text is parsed as XML, by the platform's
+  // own parser and serializer.
+  function browserXmlCodecModule(module) {
+    const XHTML_NS = 'http://www.w3.org/1999/xhtml';
+    const GECKO_ERROR_NS = 'http://www.mozilla.org/newlayout/xml/parsererror.xml';
+    const DOCTYPE = /<!doctype/i;
+
+    function isConstructor(candidate) {
+      if (typeof candidate !== 'function') return false;
+      try {
+        // Asks whether `candidate` could be used with new, without calling it.
+        Reflect.construct(String, [], candidate);
+        return true;
+      } catch (error) {
+        return false;
+      }
+    }
+
+    // A failed parse still yields a document. Some parsers make the report the root (in their
+    // own namespace); others put an XHTML element into the document. An element of the
+    // document itself that is merely named parsererror, in no namespace, is not a report.
+    function reportsFailure(documentNode) {
+      const root = documentNode.documentElement;
+      if (root === null) return true;
+      if (root.localName === 'parsererror' && root.namespaceURI === GECKO_ERROR_NS) return true;
+      return documentNode.getElementsByTagNameNS(XHTML_NS, 'parsererror').length > 0;
+    }
+
+    function createBrowserXmlCodec(options) {
+      const Parser = options == null ? undefined : options.DOMParser;
+      const Serializer = options == null ? undefined : options.XMLSerializer;
+      if (!isConstructor(Parser) || !isConstructor(Serializer)) {
+        throw new TypeError('Browser XML APIs are required.');
+      }
+
+      function parseXml(xmlText) {
+        if (typeof xmlText !== 'string' || isBlank(xmlText)) {
+          throw new Error('No hay contenido XML para procesar.');
+        }
+        if (DOCTYPE.test(xmlText)) {
+          throw new Error('El archivo contiene una declaración DOCTYPE no permitida.');
+        }
+        const documentNode = new Parser().parseFromString(xmlText, 'application/xml');
+        if (reportsFailure(documentNode)) throw new Error('El archivo no contiene XML válido.');
+        return documentNode;
+      }
+
+      function validateXml(xmlText) {
+        parseXml(xmlText);
+      }
+
+      function serializeRoot(xmlText) {
+        return new Serializer().serializeToString(parseXml(xmlText).documentElement);
+      }
+
+      return Object.freeze({ validateXml, serializeRoot });
+    }
+
+    module.exports = Object.freeze({ createBrowserXmlCodec });
+  }
+
+  // Module "xml-builder": wraps the instruction and the final state into the resume document.
+  function xmlBuilderModule(module) {
+    function escapeXmlText(text) {
+      return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    }
+
+    function createXmlBuilder(options) {
+      const instructions = options == null ? undefined : options.rehydrationInstructions;
+      const serializeRoot = options == null ? undefined : options.serializeRoot;
+      if (typeof instructions !== 'string' || isBlank(instructions)) {
+        throw new Error('Rehydration instructions are required.');
+      }
+      if (typeof serializeRoot !== 'function') {
+        throw new TypeError('XML Builder requires a serializeRoot function.');
+      }
+      const escapedInstructions = escapeXmlText(trimText(instructions));
+
+      function build(candidate) {
+        const state = serializeRoot(candidate == null ? undefined : candidate.stateXml);
+        return [
+          '<?xml version="1.0" encoding="UTF-8"?>',
+          '<veltrane_resume version="1.0">',
+          '  <rehydration_instructions>',
+          '    <instruction>',
+          escapedInstructions,
+          '    </instruction>',
+          '  </rehydration_instructions>',
+          '',
+          '  <recovered_state>',
+          state,
+          '  </recovered_state>',
+          '</veltrane_resume>',
+        ].join('\n');
+      }
+
+      return Object.freeze({ build });
+    }
+
+    module.exports = Object.freeze({ createXmlBuilder });
+  }
+
+  const factories = new Map([
+    ['comparative-engine', comparativeEngineModule],
+    ['pcre', pcreModule],
+    ['browser-xml-codec', browserXmlCodecModule],
+    ['xml-builder', xmlBuilderModule],
+  ]);
+  const cache = new Map();
+
+  function load(id) {
+    if (!factories.has(id)) throw new Error('Unknown bundled module: ' + id);
+    if (!cache.has(id)) {
+      const module = { exports: {} };
+      factories.get(id)(module, module.exports, load);
+      cache.set(id, module.exports);
+    }
+    return cache.get(id);
+  }
+
+  const core = {};
+  for (const id of factories.keys()) Object.assign(core, load(id));
+  global.Veltrane2Core = Object.freeze(core);
+})(typeof window !== 'undefined' ? window : globalThis);
