@@ -1,0 +1,234 @@
+// Engine cases that depend on the platform's XML parser and serializer. Self-contained plain
+// script: evaluate it in any page that has loaded js/veltrane-core.bundle.js and
+// js/response-extractor.js; it returns an array of {name, ok, detail}, one per case.
+(function engineCases(global) {
+  'use strict';
+
+  const core = global.Veltrane2Core;
+  const response = global.Veltrane2Response;
+  const results = [];
+
+  function record(name, run) {
+    try {
+      run();
+      results.push({ name, ok: true, detail: '' });
+    } catch (error) {
+      results.push({ name, ok: false, detail: String(error && error.message ? error.message : error) });
+    }
+  }
+
+  function show(value) {
+    return JSON.stringify(value);
+  }
+
+  function expectEqual(actual, expected, what) {
+    if (actual !== expected) {
+      throw new Error((what ? what + ': ' : '') + 'expected ' + show(expected) + ', got ' + show(actual));
+    }
+  }
+
+  function expectThrows(run, Kind, message) {
+    let caught = null;
+    try {
+      run();
+    } catch (error) {
+      caught = error;
+    }
+    if (caught === null) throw new Error('expected ' + Kind.name + ' ' + show(message) + ', nothing thrown');
+    if (caught.constructor !== Kind || caught.message !== message) {
+      throw new Error('expected ' + Kind.name + ' ' + show(message) + ', got ' +
+        (caught && caught.constructor ? caught.constructor.name : typeof caught) + ' ' +
+        show(caught && caught.message));
+    }
+    return caught;
+  }
+
+  const codec = core.createBrowserXmlCodec({
+    DOMParser: global.DOMParser, XMLSerializer: global.XMLSerializer,
+  });
+
+  const BLANK = 'No hay contenido XML para procesar.';
+  const DOCTYPE = 'El archivo contiene una declaración DOCTYPE no permitida.';
+  const INVALID = 'El archivo no contiene XML válido.';
+
+  // The codec's three refusals, the same for both of its operations.
+  const refusals = [
+    ['empty text', '', BLANK],
+    ['white space of several kinds', ' \t\r\n\u00a0\u2003\u3000\ufeff', BLANK],
+    ['not a text', undefined, BLANK],
+    ['document type declaration', '<!DOCTYPE a><a/>', DOCTYPE],
+    ['doctype in a comment, lower case', '<a><!-- <!doctype html> --></a>', DOCTYPE],
+    ['doctype in a CDATA section, mixed case', '<a><![CDATA[<!DocType x>]]></a>', DOCTYPE],
+    ['doctype in a processing instruction', '<a><?note <!DOCTYPE?></a>', DOCTYPE],
+    ['white space before the XML declaration', ' <?xml version="1.0"?><a/>', INVALID],
+    ['unescaped ampersand', '<a>fish & chips</a>', INVALID],
+    ['entity outside the predefined five', '<a>&nbsp;</a>', INVALID],
+    ['undeclared prefix', '<x:a/>', INVALID],
+    ['missing closing tag', '<a><b></a>', INVALID],
+    ['two root elements', '<a/><b/>', INVALID],
+    ['plain words', 'no markup at all', INVALID],
+    ['unterminated tag', '<a', INVALID],
+  ];
+  for (const [label, text, message] of refusals) {
+    record('codec refuses ' + label + ' in validateXml', () => {
+      expectThrows(() => codec.validateXml(text), Error, message);
+    });
+    record('codec refuses ' + label + ' in serializeRoot', () => {
+      expectThrows(() => codec.serializeRoot(text), Error, message);
+    });
+  }
+
+  const accepted = [
+    ['an empty element', '<a/>'],
+    ['a declaration, a line end and the root', '<?xml version="1.0" encoding="UTF-8"?>\n<a/>'],
+    ['a root of its own named parsererror', '<parsererror/>'],
+    ['an element of its own named parsererror', '<a><parsererror>text</parsererror></a>'],
+    ['a declared prefix', '<a xmlns:x="urn:x"><x:b/></a>'],
+    ['the predefined entities and character references', '<a>&amp;&lt;&gt;&quot;&apos;&#65;&#x1F600;</a>'],
+  ];
+  for (const [label, text] of accepted) {
+    record('codec accepts ' + label, () => {
+      expectEqual(codec.validateXml(text), undefined);
+    });
+  }
+
+  // What the serialization of the root shows, input and exact output.
+  const serialized = [
+    ['CRLF and a lone CR become LF', '<a>one\r\ntwo\rthree</a>', '<a>one\ntwo\nthree</a>'],
+    ['character references become characters', '<a>&#65;&#x42;&#x1F600;</a>', '<a>AB\u{1F600}</a>'],
+    ['quote entities in text become plain characters', '<a>&quot;&apos;</a>', '<a>"\'</a>'],
+    ['">" in text is escaped, "&" and "<" stay escaped', '<a>1 > 0 &amp; 0 &lt; 1</a>',
+      '<a>1 &gt; 0 &amp; 0 &lt; 1</a>'],
+    ['an element without children becomes an empty-element tag', '<a><b></b><c /></a>',
+      '<a><b/><c/></a>'],
+    ['an attribute in apostrophes comes out in double quotes', "<a><b k='v'/></a>",
+      '<a><b k="v"/></a>'],
+    ['attribute values keep their escapes', '<a k="&amp;&lt;&quot;"/>', '<a k="&amp;&lt;&quot;"/>'],
+    ['a CDATA section stays a CDATA section', '<a><![CDATA[x < y & z]]></a>',
+      '<a><![CDATA[x < y & z]]></a>'],
+    ['comments and processing instructions stay', '<a><!-- note --><?pi some data?></a>',
+      '<a><!-- note --><?pi some data?></a>'],
+    ['no declaration, white space unchanged', '<?xml version="1.0"?>\n<a>\n  <b/>\n\t</a>',
+      '<a>\n  <b/>\n\t</a>'],
+    ['a prefixed namespace is kept once, on its element', '<a><x:b xmlns:x="urn:x">t</x:b></a>',
+      '<a><x:b xmlns:x="urn:x">t</x:b></a>'],
+    ['a default namespace adds no declaration to its children', '<a xmlns="urn:d"><b/></a>',
+      '<a xmlns="urn:d"><b/></a>'],
+  ];
+  for (const [label, text, expected] of serialized) {
+    record('serializeRoot: ' + label, () => {
+      expectEqual(codec.serializeRoot(text), expected);
+    });
+  }
+
+  // Validation failures reach the state checks as the cause of their own message.
+  const engine = core.createComparativeEngine({ validateXml: codec.validateXml });
+  const plainState = '<veltrane_state><work_identity>W</work_identity></veltrane_state>';
+  const validationFailures = [
+    ['a Markdown fence', '```xml\n' + plainState + '\n```', INVALID],
+    ['an unescaped ampersand in a section', '<veltrane_state><open_items>a & b</open_items></veltrane_state>',
+      INVALID],
+    ['a missing closing tag', '<veltrane_state><open_items>x</veltrane_state>', INVALID],
+    ['a doctype inside a CDATA section',
+      '<veltrane_state><open_items><![CDATA[<!doctype html>]]></open_items></veltrane_state>', DOCTYPE],
+  ];
+  for (const [label, text, causeMessage] of validationFailures) {
+    record('state A with ' + label + ' fails validation with the codec error as cause', () => {
+      const error = expectThrows(() => engine.merge(text, plainState), TypeError,
+        'Invalid veltrane_state XML: Input A failed XML validation');
+      expectEqual(error.cause instanceof Error && error.cause.message, causeMessage, 'cause');
+    });
+    record('state B with ' + label + ' fails validation naming Input B', () => {
+      expectThrows(() => engine.merge(plainState, text), TypeError,
+        'Invalid veltrane_state XML: Input B failed XML validation');
+    });
+  }
+
+  record('a section name behind a declared prefix is an unknown top-level element', () => {
+    expectThrows(() => engine.merge(
+      '<veltrane_state><x:open_items xmlns:x="urn:x"/></veltrane_state>', plainState), TypeError,
+    'Invalid veltrane_state XML: unknown top-level element x:open_items');
+  });
+
+  // The whole road from a marked answer to the resume document, as the workspace runs it.
+  function runPipeline(answer, instructions) {
+    const pipelineCodec = core.createBrowserXmlCodec({
+      DOMParser: global.DOMParser, XMLSerializer: global.XMLSerializer,
+    });
+    const extracted = response.extractMarkedResponse(answer);
+    const mergeEngine = core.createComparativeEngine({ validateXml: pipelineCodec.validateXml });
+    const merged = mergeEngine.merge(extracted.extractionA, extracted.extractionB);
+    const reordered = core.reorder(merged.stateXml);
+    pipelineCodec.validateXml(reordered);
+    const builder = core.createXmlBuilder({
+      rehydrationInstructions: instructions, serializeRoot: pipelineCodec.serializeRoot,
+    });
+    return builder.build({ stateXml: reordered });
+  }
+
+  const M = response.MARKERS;
+  function marked(stateA, stateB) {
+    return '\r\n' + M.aBegin + '\n' + stateA + '\n' + M.aEnd + '\n\n' + M.bBegin + '\n' + stateB +
+      '\n' + M.bEnd + '\n';
+  }
+
+  record('pipeline turns the worked example into the resume document', () => {
+    const stateA = '<?xml version="1.0" encoding="UTF-8"?>\n<veltrane_state>\n' +
+      '  <work_identity>X</work_identity>\n' +
+      '  <regressions_to_avoid><regression>b</regression><regression>a</regression></regressions_to_avoid>\n' +
+      '</veltrane_state>';
+    const stateB = '<veltrane_state><open_items/><work_identity>Y</work_identity>' +
+      '<regressions_to_avoid>\n<regression>a</regression>\n</regressions_to_avoid></veltrane_state>';
+    const expected = [
+      '<?xml version="1.0" encoding="UTF-8"?>',
+      '<veltrane_resume version="1.0">',
+      '  <rehydration_instructions>',
+      '    <instruction>',
+      'Continue &lt;exactly&gt; here &amp; now.',
+      '    </instruction>',
+      '  </rehydration_instructions>',
+      '',
+      '  <recovered_state>',
+      '<veltrane_state>',
+      '  <work_identity>',
+      'X',
+      'Y',
+      '  </work_identity>',
+      '  <regressions_to_avoid>',
+      '<regression>a</regression>',
+      '<regression>b</regression>',
+      '  </regressions_to_avoid>',
+      '</veltrane_state>',
+      '  </recovered_state>',
+      '</veltrane_resume>',
+    ].join('\n');
+    expectEqual(runPipeline(marked(stateA, stateB), '  Continue <exactly> here & now.\n'), expected);
+  });
+
+  record('pipeline writes sections in canonical order and normalizes only through the parser', () => {
+    const stateA = '<veltrane_state><decision_rationale>why</decision_rationale>' +
+      '<open_items>one\r\ntwo &#65; &quot;q&quot;</open_items>' +
+      '<work_identity>W</work_identity></veltrane_state>';
+    const stateB = '<veltrane_state><work_identity>W</work_identity>' +
+      '<current_state><![CDATA[a < b]]></current_state></veltrane_state>';
+    const resume = runPipeline(marked(stateA, stateB), 'Go on.');
+    const state = resume.slice(resume.indexOf('<veltrane_state>'), resume.indexOf('</veltrane_state>'));
+    const expected = [
+      '<veltrane_state>',
+      '  <work_identity>', 'W', '  </work_identity>',
+      '  <current_state>', '<![CDATA[a < b]]>', '  </current_state>',
+      '  <open_items>', 'one', 'two A "q"', '  </open_items>',
+      '  <decision_rationale>', 'why', '  </decision_rationale>',
+      '',
+    ].join('\n');
+    expectEqual(state, expected);
+  });
+
+  record('pipeline output is itself a well-formed document', () => {
+    const resume = runPipeline(marked(plainState, plainState), 'a & b');
+    expectEqual(codec.validateXml(resume), undefined);
+    expectEqual(resume.endsWith('</veltrane_resume>'), true, 'ends with the root closing tag');
+  });
+
+  return results;
+})(typeof window !== 'undefined' ? window : globalThis);
