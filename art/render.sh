@@ -27,3 +27,12 @@ python3 "$here/pngpack.py" icns "$icons/icon.icns" \
   "icp4=$icons/16x16.png" "icp5=$icons/32x32.png" "icp6=$icons/64x64.png" \
   "ic07=$icons/128x128.png" "ic08=$icons/256x256.png" \
   "ic11=$icons/32x32.png" "ic12=$icons/64x64.png" "ic13=$icons/256x256.png"
+
+logo="$root/src/assets/logo"
+img="$root/src/assets/icons"
+render logo.svg 1254 rgb "$logo/logo.png"
+render favicon.svg 512 rgba "$logo/favicon.png"
+render extract.svg 512 rgb "$img/extract.png"
+render prepare.svg 512 rgb "$img/prepare.png"
+render continue.svg 512 rgba "$img/continue.png"
+render select-xml.svg 512 rgba "$img/select-xml.png"

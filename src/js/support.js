@@ -1,0 +1,50 @@
+(function initializeSupport(global) {
+  'use strict';
+
+  const document = global.document;
+
+  const button = document.getElementById('support-button');
+  const dialog = document.getElementById('support-dialog');
+  const closeButton = document.getElementById('support-close-button');
+  if (!button || !dialog || !closeButton) return;
+
+  // As for the information dialog: modal only when the element can also close itself.
+  function canOpenModally() {
+    return typeof dialog.showModal === 'function' && typeof dialog.close === 'function';
+  }
+
+  function returnFocus() {
+    button.focus();
+  }
+
+  function openSupport() {
+    if (dialog.hasAttribute('open')) return;
+    if (canOpenModally()) {
+      dialog.showModal();
+    } else {
+      dialog.setAttribute('open', '');
+    }
+  }
+
+  // The element's own close raises "close", whose handler returns the focus; the fallback has
+  // no such event and returns it here.
+  function closeSupport() {
+    if (typeof dialog.close === 'function') {
+      dialog.close();
+    } else {
+      dialog.removeAttribute('open');
+      returnFocus();
+    }
+  }
+
+  button.addEventListener('click', openSupport);
+  closeButton.addEventListener('click', closeSupport);
+  // Escape is handled here rather than by the web view's own cancel, so it closes the dialog the
+  // same way in both forms and always lands the focus on the header button.
+  dialog.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    closeSupport();
+  });
+  dialog.addEventListener('close', returnFocus);
+})(typeof window !== 'undefined' ? window : globalThis);
