@@ -1,0 +1,255 @@
+(function initializeVeltrane2(global) {
+  'use strict';
+
+  const REHYDRATION_URL = './prompts/rehydration-prh-v1.xml';
+  const DOWNLOAD_NAME = 'veltrane-ready.xml';
+  const EXTRACTION_URL = './contracts/extraction-v4.2.xml';
+  const EXTRACTION_NAME = 'veltrane-extraction.xml';
+
+  const LANGUAGE_KEY = 'veltrane-language';
+  const STAGE_MS = 1500;
+  // The staged texts are the controller's own and are written without a message key, so a
+  // language switch never rewrites one that is already shown.
+  const STAGES = Object.freeze([
+    Object.freeze({ en: 'Reading veltrane state...', es: 'Leyendo el estado de veltranidad...' }),
+    Object.freeze({ en: 'Comparing and consolidating context...', es: 'Comparando y consolidando el contexto...' }),
+    Object.freeze({ en: 'Preparing veltrane file...', es: 'Preparando archivo de veltranidad...' }),
+  ]);
+  const READY_TEXT = Object.freeze({ en: 'Veltrane file ready.', es: 'Archivo de veltranidad listo.' });
+
+  const core = global.Veltrane2Core;
+  const extractor = global.Veltrane2Response;
+  const i18n = global.Veltrane2I18n;
+  const document = global.document;
+
+  const elements = {
+    downloadContract: document.getElementById('download-contract'),
+    downloadResult: document.getElementById('download-result'),
+    fileInput: document.getElementById('extraction-file'),
+    fileName: document.getElementById('selected-file-name'),
+    pastedText: document.getElementById('extraction-text'),
+    pasteClipboard: document.getElementById('paste-clipboard'),
+    processingStatus: document.getElementById('processing-status'),
+  };
+
+  let generatedXml = '';
+  let processingRevision = 0;
+
+  function removeKeys(element) {
+    element.removeAttribute('data-i18n');
+    element.removeAttribute('data-i18n-dynamic');
+  }
+
+  function setStatus(key, kind = '') {
+    i18n.setText(elements.processingStatus, key);
+    elements.processingStatus.setAttribute('data-kind', kind);
+  }
+
+  // Own rule, not the page's: only an exact stored "es" or "en" counts, else the navigator.
+  function getLanguage() {
+    try {
+      const stored = global.localStorage.getItem(LANGUAGE_KEY);
+      if (stored === 'es' || stored === 'en') return stored;
+    } catch (error) {
+      // Unreadable storage counts as nothing stored.
+    }
+    const reported = global.navigator && global.navigator.language;
+    return typeof reported === 'string' && reported.toLowerCase().startsWith('es') ? 'es' : 'en';
+  }
+
+  function setProcessingText(texts) {
+    const status = elements.processingStatus;
+    removeKeys(status);
+    status.textContent = texts[getLanguage()];
+    status.setAttribute('data-kind', 'working');
+  }
+
+  function wait(milliseconds) {
+    return new Promise((resolve) => { global.setTimeout(resolve, milliseconds); });
+  }
+
+  // Shows the three staged texts; the result of `submission` is released only after all
+  // three have had their time, so no answer is ever reported ready in under 4.5 seconds.
+  async function runVisibleProcessing(revision, submission) {
+    setProcessingText(STAGES[0]);
+    for (let stage = 1; stage <= STAGES.length; stage += 1) {
+      await wait(STAGE_MS);
+      if (processingRevision !== revision || submission.failed) return false;
+      if (stage < STAGES.length) setProcessingText(STAGES[stage]);
+    }
+    return true;
+  }
+
+  async function loadText(url) {
+    const response = await global.fetch(url, { cache: 'no-store' });
+    if (response.status < 200 || response.status > 299) throw new Error(`Unable to load ${url}`);
+    return response.text();
+  }
+
+  function resetResult() {
+    generatedXml = '';
+    elements.downloadResult.disabled = true;
+  }
+
+  function readRehydrationInstructions(promptText, codec) {
+    codec.validateXml(promptText);
+    const prompt = new global.DOMParser().parseFromString(promptText, 'application/xml');
+    const element = prompt.getElementsByTagName('final_instruction')[0];
+    const instruction = element ? element.textContent.trim() : '';
+    if (!instruction) throw new Error('Rehydration instructions are unavailable.');
+    return instruction;
+  }
+
+  function buildResumeDocument(answerText, promptText) {
+    const codec = core.createBrowserXmlCodec({
+      DOMParser: global.DOMParser,
+      XMLSerializer: global.XMLSerializer,
+    });
+    const { extractionA, extractionB } = extractor.extractMarkedResponse(answerText);
+    const engine = core.createComparativeEngine({ validateXml: codec.validateXml });
+    const { stateXml } = engine.merge(extractionA, extractionB);
+    const reordered = core.reorder(stateXml);
+    codec.validateXml(reordered);
+    const builder = core.createXmlBuilder({
+      rehydrationInstructions: readRehydrationInstructions(promptText, codec),
+      serializeRoot: codec.serializeRoot,
+    });
+    return builder.build({ stateXml: reordered });
+  }
+
+  async function processResponse(answerText, revision) {
+    resetResult();
+    const submission = { failed: false };
+    const visible = runVisibleProcessing(revision, submission);
+    let resumeXml;
+    try {
+      resumeXml = buildResumeDocument(answerText, await rehydrationPrompt);
+    } catch (error) {
+      // The engine's reason is for developers; the user gets one plain status.
+      submission.failed = true;
+      if (processingRevision === revision) setStatus('status.invalid', 'error');
+      return;
+    }
+    const completed = await visible;
+    if (processingRevision !== revision || !completed) return;
+    generatedXml = resumeXml;
+    elements.downloadResult.disabled = false;
+    setProcessingText(READY_TEXT);
+    elements.processingStatus.setAttribute('data-kind', 'success');
+  }
+
+  function submitResponseText(answerText) {
+    processingRevision += 1;
+    return processResponse(answerText, processingRevision);
+  }
+
+  function showTextInput() {
+    i18n.setText(elements.fileName, 'result.pastedResult');
+  }
+
+  async function takeFile() {
+    processingRevision += 1;
+    const intakeRevision = processingRevision;
+    const file = elements.fileInput.files && elements.fileInput.files[0];
+    resetResult();
+    if (!file) {
+      i18n.setText(elements.fileName, 'result.noFile');
+      removeKeys(elements.processingStatus);
+      elements.processingStatus.textContent = '';
+      return;
+    }
+    removeKeys(elements.fileName);
+    elements.fileName.textContent = file.name;
+    let answerText;
+    try {
+      // Blob text is always decoded as UTF-8: a leading byte-order mark is dropped and
+      // invalid bytes become U+FFFD.
+      answerText = await file.text();
+    } catch (error) {
+      if (processingRevision === intakeRevision) setStatus('status.readError', 'error');
+      return;
+    }
+    if (processingRevision !== intakeRevision) return;
+    await submitResponseText(answerText);
+  }
+
+  function takePaste(event) {
+    const data = event.clipboardData;
+    const pasted = (data && data.getData('text')) || '';
+    if (!pasted) return;
+    event.preventDefault();
+    elements.pastedText.value = pasted;
+    showTextInput();
+    submitResponseText(pasted);
+  }
+
+  function takeInput(event) {
+    if (event.inputType !== 'insertFromPaste') return;
+    const value = elements.pastedText.value;
+    if (!value) return;
+    showTextInput();
+    submitResponseText(value);
+  }
+
+  async function takeClipboard() {
+    processingRevision += 1;
+    const intakeRevision = processingRevision;
+    let answerText;
+    try {
+      answerText = await global.navigator.clipboard.readText();
+      if (typeof answerText !== 'string' || answerText === '') throw new Error('Clipboard is empty.');
+    } catch (error) {
+      if (processingRevision === intakeRevision) setStatus('status.clipboardError', 'error');
+      return;
+    }
+    if (processingRevision !== intakeRevision) return;
+    elements.pastedText.value = answerText;
+    showTextInput();
+    await submitResponseText(answerText);
+  }
+
+  function saveOptions(defaultPath) {
+    return { defaultPath, filters: [{ name: 'XML', extensions: ['xml'] }] };
+  }
+
+  async function saveExtraction() {
+    try {
+      const response = await global.fetch(EXTRACTION_URL, { cache: 'default' });
+      if (response.status < 200 || response.status > 299) {
+        throw new Error('Unable to load extraction contract.');
+      }
+      const requestText = await response.text();
+      const path = await global.hostBridge.requestSavePath(saveOptions(EXTRACTION_NAME));
+      if (!path) return;
+      await global.hostBridge.writeTextToPath(path, requestText);
+    } catch (error) {
+      global.console.error('Unable to save extraction file:', error);
+    }
+  }
+
+  async function saveResult() {
+    if (!generatedXml) return;
+    // The document the user asked to save, even if a new intake starts while the dialog is open.
+    const resumeXml = generatedXml;
+    try {
+      const path = await global.hostBridge.requestSavePath(saveOptions(DOWNLOAD_NAME));
+      if (!path) return;
+      await global.hostBridge.writeTextToPath(path, resumeXml);
+      setStatus('status.downloaded', 'success');
+    } catch (error) {
+      global.console.error('Unable to save Veltrane file:', error);
+      setStatus('status.downloadError', 'error');
+    }
+  }
+
+  const rehydrationPrompt = loadText(REHYDRATION_URL);
+  // Looked at only by the submissions that await it; a failed load must not surface on its own.
+  rehydrationPrompt.catch(() => {});
+
+  elements.fileInput.addEventListener('change', takeFile);
+  elements.pastedText.addEventListener('paste', takePaste);
+  elements.pastedText.addEventListener('input', takeInput);
+  elements.pasteClipboard.addEventListener('click', takeClipboard);
+  elements.downloadContract.addEventListener('click', saveExtraction);
+  elements.downloadResult.addEventListener('click', saveResult);
+})(typeof window !== 'undefined' ? window : globalThis);
