@@ -1,0 +1,116 @@
+'use strict';
+// Creation checks of the XML codec and the resume document builder, and the builder's layout.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadWindow } = require('../support/dom');
+
+const { window } = loadWindow({ scripts: ['js/veltrane-core.bundle.js'] });
+const core = window.Veltrane2Core;
+const codec = core.createBrowserXmlCodec({ DOMParser: window.DOMParser, XMLSerializer: window.XMLSerializer });
+
+function throwsExactly(run, Kind, message) {
+  assert.throws(run, (error) => {
+    assert.equal(error.constructor, Kind);
+    assert.equal(error.message, message);
+    return true;
+  });
+}
+
+test('the codec is frozen with validateXml and serializeRoot, in that order', () => {
+  assert.ok(Object.isFrozen(codec));
+  assert.deepEqual(Object.keys(codec), ['validateXml', 'serializeRoot']);
+});
+
+test('the codec needs a parser and a serializer that can be constructed', () => {
+  const { DOMParser, XMLSerializer } = window;
+  const refused = [undefined, {}, { DOMParser }, { XMLSerializer }, { DOMParser, XMLSerializer: {} },
+    { DOMParser: () => {}, XMLSerializer }, { DOMParser, XMLSerializer: 'XMLSerializer' }];
+  for (const options of refused) {
+    throwsExactly(() => core.createBrowserXmlCodec(options), window.TypeError, 'Browser XML APIs are required.');
+  }
+});
+
+test('the codec uses the parser and serializer it was given', () => {
+  const calls = [];
+  class RecordingParser {
+    parseFromString(text, type) {
+      calls.push(type);
+      return new window.DOMParser().parseFromString(text, type);
+    }
+  }
+  class FixedSerializer {
+    serializeToString(node) {
+      return `serialized ${node.localName}`;
+    }
+  }
+  const own = core.createBrowserXmlCodec({ DOMParser: RecordingParser, XMLSerializer: FixedSerializer });
+  assert.equal(own.serializeRoot('<root><child/></root>'), 'serialized root');
+  assert.deepEqual(calls, ['application/xml']);
+});
+
+const stubSerialize = (text) => `<veltrane_state>${text}</veltrane_state>`;
+
+test('builder creation: instructions first, then the serializer', () => {
+  const refused = [
+    [undefined, Error, 'Rehydration instructions are required.'],
+    [{ serializeRoot: stubSerialize }, Error, 'Rehydration instructions are required.'],
+    [{ rehydrationInstructions: ' \n\u3000', serializeRoot: stubSerialize }, Error, 'Rehydration instructions are required.'],
+    [{ rehydrationInstructions: '\u00a0' }, Error, 'Rehydration instructions are required.'],
+    [{ rehydrationInstructions: 'Go on.' }, window.TypeError, 'XML Builder requires a serializeRoot function.'],
+    [{ rehydrationInstructions: 'Go on.', serializeRoot: 'no' }, window.TypeError, 'XML Builder requires a serializeRoot function.'],
+  ];
+  for (const [options, Kind, message] of refused) {
+    throwsExactly(() => core.createXmlBuilder(options), Kind === Error ? window.Error : Kind, message);
+  }
+});
+
+test('the resume document: twelve lines, escaped trimmed instruction, no final line end', () => {
+  const builder = core.createXmlBuilder({
+    rehydrationInstructions: '\u00a0 Read "this" & don\'t <stop> at &amp;.\n  Then go on. \t',
+    serializeRoot: stubSerialize,
+  });
+  assert.ok(Object.isFrozen(builder));
+  assert.deepEqual(Object.keys(builder), ['build']);
+  const text = builder.build({ stateXml: 'S' });
+  assert.deepEqual(text.split('\n'), [
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    '<veltrane_resume version="1.0">',
+    '  <rehydration_instructions>',
+    '    <instruction>',
+    'Read "this" &amp; don\'t &lt;stop&gt; at &amp;amp;.',
+    '  Then go on.',
+    '    </instruction>',
+    '  </rehydration_instructions>',
+    '',
+    '  <recovered_state>',
+    '<veltrane_state>S</veltrane_state>',
+    '  </recovered_state>',
+    '</veltrane_resume>',
+  ]);
+  assert.equal(builder.build({ stateXml: 'S' }), text);
+});
+
+test('the builder escapes once at creation and serializes each build', () => {
+  const seen = [];
+  let source = 'Keep <this>';
+  const builder = core.createXmlBuilder({
+    rehydrationInstructions: source,
+    serializeRoot: (text) => { seen.push(text); return '<veltrane_state/>'; },
+  });
+  source = 'changed';
+  const first = builder.build({ stateXml: 'one' });
+  builder.build({ stateXml: 'two' });
+  assert.deepEqual(seen, ['one', 'two']);
+  assert.equal(first.split('\n')[4], 'Keep &lt;this&gt;');
+});
+
+test('a failure of the serializer reaches the caller unchanged', () => {
+  const builder = core.createXmlBuilder({ rehydrationInstructions: 'Go on.', serializeRoot: codec.serializeRoot });
+  for (const candidate of [undefined, {}, { stateXml: '' }]) {
+    throwsExactly(() => builder.build(candidate), window.Error, 'No hay contenido XML para procesar.');
+  }
+  throwsExactly(() => builder.build({ stateXml: '<veltrane_state>' }), window.Error, 'El archivo no contiene XML válido.');
+  const failure = new Error('own failure');
+  const failing = core.createXmlBuilder({ rehydrationInstructions: 'Go on.', serializeRoot: () => { throw failure; } });
+  assert.throws(() => failing.build({ stateXml: 'x' }), (error) => error === failure);
+});
