@@ -139,12 +139,15 @@ async function openWorkspace({ t, language = 'en-US', storage = {}, throwingStor
 
 // A host bridge that records its calls; `savePath` is what the dialog answers (null for a
 // cancel), `writeError` makes the writer reject.
-function fakeHostBridge({ savePath = '/home/user/out.xml', dialogError, writeError } = {}) {
+function fakeHostBridge(settings = {}) {
+  const { dialogError, writeError } = settings;
+  const savePath = 'savePath' in settings ? settings.savePath : '/home/user/out.xml';
   const calls = [];
   return {
     calls,
     async requestSavePath(options) {
-      calls.push(['requestSavePath', options]);
+      // A copy in this realm, so that tests can compare it with plain objects.
+      calls.push(['requestSavePath', structuredClone(options)]);
       if (dialogError) throw dialogError;
       return savePath;
     },

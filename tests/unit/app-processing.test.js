@@ -1,0 +1,220 @@
+'use strict';
+// One submission from intake to published result: the staged texts and their timing, failures,
+// newer intakes taking over, and the rehydration prompt that every result depends on.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { readSrc } = require('../support/dom');
+const { openWorkspace, readFixture, fakeHostBridge } = require('../support/workspace-page');
+
+const ANSWER = readFixture('answer.txt');
+const EXPECTED = readFixture('expected-resume.xml');
+const PROMPT_PATH = 'prompts/rehydration-prh-v1.xml';
+const STAGE = ['Reading veltrane state...', 'Comparing and consolidating context...', 'Preparing veltrane file...'];
+const READY = 'Veltrane file ready.';
+const INVALID = 'This extraction result is not valid. Load or paste the complete result from your AI and try again.';
+
+// A second valid answer whose resume document differs from the fixture's.
+const OTHER_ANSWER = ANSWER.replaceAll('quarterly close', 'monthly close');
+
+function shown(page) {
+  return [page.status.textContent, page.status.getAttribute('data-kind'), page.resultButton.disabled];
+}
+
+// What the result button saves now (null when it saves nothing).
+async function savedText(page, hostBridge) {
+  const before = hostBridge.calls.length;
+  page.resultButton.click();
+  await page.settle();
+  const write = hostBridge.calls.slice(before).find(([name]) => name === 'writeTextToPath');
+  return write ? write[2] : null;
+}
+
+// A load that the test lets finish when it chooses.
+function heldBack(answer) {
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  return { route: () => gate.then(() => answer), release: () => release() };
+}
+
+test('a valid answer shows the three staged texts and is ready after 4500 ms, never sooner', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWorkspace({ t, hostBridge });
+  page.paste(ANSWER);
+  const timeline = [
+    [0, STAGE[0], 'working', true],
+    [1499, STAGE[0], 'working', true],
+    [1500, STAGE[1], 'working', true],
+    [2999, STAGE[1], 'working', true],
+    [3000, STAGE[2], 'working', true],
+    [4499, STAGE[2], 'working', true],
+    [4500, READY, 'success', false],
+    [9000, READY, 'success', false],
+  ];
+  let now = 0;
+  for (const [at, text, kind, disabled] of timeline) {
+    await page.advance(at - now);
+    now = at;
+    assert.deepEqual(shown(page), [text, kind, disabled], `at ${at} ms`);
+    assert.equal(page.status.hasAttribute('data-i18n-dynamic'), false, 'staged texts carry no key');
+  }
+  assert.equal(await savedText(page, hostBridge), EXPECTED);
+  assert.deepEqual(page.uncaught, []);
+});
+
+test('an answer that fails any check shows the invalid status at once and keeps it', async (t) => {
+  const answers = {
+    'blank text': '  \n ',
+    'no markers': '<veltrane_state></veltrane_state>',
+    'text outside the markers': `Here you go:\n${ANSWER}`,
+    'a region that is not a state document': ANSWER.replace('<veltrane_state>', '<other_root>'),
+    'a document type declaration': ANSWER.replace('<current_state>', '<current_state><!-- <!doctype x> -->'),
+    'markers out of order': ANSWER.replace('A_END_4_2', 'TMP').replace('B_BEGIN_4_2', 'A_END_4_2').replace('TMP', 'B_BEGIN_4_2'),
+  };
+  for (const [name, answer] of Object.entries(answers)) {
+    await t.test(name, async (st) => {
+      const page = await openWorkspace({ t: st });
+      page.paste(answer);
+      await page.settle();
+      assert.deepEqual(shown(page), [INVALID, 'error', true]);
+      assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.invalid');
+      await page.advance(6000);
+      assert.deepEqual(shown(page), [INVALID, 'error', true], 'no staged text follows');
+      assert.deepEqual(page.logs, [], 'the engine\'s reason is not logged');
+    });
+  }
+});
+
+test('a newer intake supersedes a submission at every stage', async (t) => {
+  for (const offset of [0, 700, 1500, 2200, 3000, 4400]) {
+    await t.test(`second paste ${offset} ms after the first`, async (st) => {
+      const hostBridge = fakeHostBridge();
+      const page = await openWorkspace({ t: st, hostBridge });
+      page.paste(ANSWER);
+      await page.advance(offset);
+      page.paste(OTHER_ANSWER);
+      await page.settle();
+      assert.deepEqual(shown(page), [STAGE[0], 'working', true]);
+      // The first submission's later stages and its result never appear.
+      const seen = [];
+      for (let at = 50; at <= 4450; at += 50) {
+        await page.advance(50);
+        seen.push(page.status.textContent);
+        assert.equal(page.resultButton.disabled, true, `${at} ms after the second paste`);
+      }
+      assert.equal(seen.indexOf(STAGE[1]), 1500 / 50 - 1, 'text 2 comes 1500 ms after the second start');
+      assert.equal(seen.indexOf(STAGE[2]), 3000 / 50 - 1);
+      assert.equal(seen.includes(READY), false);
+      await page.advance(50);
+      assert.deepEqual(shown(page), [READY, 'success', false]);
+      const saved = await savedText(page, hostBridge);
+      assert.match(saved, /monthly close/);
+      assert.doesNotMatch(saved, /quarterly close/);
+    });
+  }
+});
+
+test('a failing newer answer replaces a valid one in progress for good', async (t) => {
+  const page = await openWorkspace({ t });
+  page.paste(ANSWER);
+  await page.advance(2000);
+  page.paste('not an answer');
+  await page.settle();
+  assert.deepEqual(shown(page), [INVALID, 'error', true]);
+  await page.advance(5000);
+  assert.deepEqual(shown(page), [INVALID, 'error', true]);
+});
+
+test('a superseded submission shows neither its failure nor its result', async (t) => {
+  const prompt = heldBack(readSrc(PROMPT_PATH));
+  const page = await openWorkspace({ t, routes: { [PROMPT_PATH]: prompt.route } });
+  page.paste('not an answer');
+  await page.advance(500);
+  page.paste(ANSWER);
+  await page.settle();
+  prompt.release();
+  await page.settle();
+  assert.deepEqual(shown(page), [STAGE[0], 'working', true], 'the first failure stays unseen');
+  await page.advance(4500);
+  assert.deepEqual(shown(page), [READY, 'success', false]);
+});
+
+test('an answer given while the prompt loads runs its stages and is ready when the load ends', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const prompt = heldBack(readSrc(PROMPT_PATH));
+  const page = await openWorkspace({ t, hostBridge, routes: { [PROMPT_PATH]: prompt.route } });
+  page.paste(ANSWER);
+  await page.advance(7000);
+  assert.deepEqual(shown(page), [STAGE[2], 'working', true], 'waits for the prompt after the last stage');
+  prompt.release();
+  await page.settle();
+  assert.deepEqual(shown(page), [READY, 'success', false]);
+  assert.equal(await savedText(page, hostBridge), EXPECTED);
+});
+
+test('the rehydration prompt is fetched once, uncached, when the page starts', async (t) => {
+  const page = await openWorkspace({ t });
+  const promptLoads = () => page.fetchCalls.filter((call) => call.path === PROMPT_PATH);
+  assert.deepEqual(promptLoads().map((call) => [call.url, call.options.cache]),
+    [['./prompts/rehydration-prh-v1.xml', 'no-store']]);
+  for (const answer of [ANSWER, OTHER_ANSWER]) {
+    page.paste(answer);
+    await page.advance(4500);
+  }
+  assert.equal(promptLoads().length, 1);
+});
+
+test('a prompt that cannot serve makes every answer invalid', async (t) => {
+  const prompts = {
+    'a failed load': { status: 404, body: 'not found' },
+    'a server error': { status: 500, body: '<?xml version="1.0"?><r><final_instruction>x</final_instruction></r>' },
+    'a prompt that is not XML': 'final_instruction: carry on',
+    'a document type declaration': '<?xml version="1.0"?><!DOCTYPE r><r><final_instruction>x</final_instruction></r>',
+    'no final instruction': '<?xml version="1.0"?><veltrane_request version="1.0"><other>Go on.</other></veltrane_request>',
+    'an empty first final instruction': '<?xml version="1.0"?><veltrane_request version="1.0">'
+      + '<final_instruction>  \n\u00a0 </final_instruction><final_instruction>Go on.</final_instruction></veltrane_request>',
+  };
+  for (const [name, prompt] of Object.entries(prompts)) {
+    await t.test(name, async (st) => {
+      const page = await openWorkspace({ t: st, routes: { [PROMPT_PATH]: prompt } });
+      for (const answer of [ANSWER, OTHER_ANSWER]) {
+        page.paste(answer);
+        await page.settle();
+        assert.deepEqual(shown(page), [INVALID, 'error', true]);
+      }
+      assert.deepEqual(page.logs, []);
+      assert.deepEqual(page.uncaught, []);
+    });
+  }
+});
+
+test('the final instruction is the trimmed text of the first final_instruction, at any depth', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const prompt = '<?xml version="1.0" encoding="UTF-8"?>\n<veltrane_request version="1.0">\n'
+    + '  <section><final_instruction>\n    <![CDATA[Sigue & <continúa>]]>\n    desde aquí.\n  </final_instruction></section>\n'
+    + '  <final_instruction>Ignored.</final_instruction>\n</veltrane_request>\n';
+  const page = await openWorkspace({ t, hostBridge, routes: { [PROMPT_PATH]: prompt } });
+  page.paste(ANSWER);
+  await page.advance(4500);
+  const saved = await savedText(page, hostBridge);
+  assert.match(saved, /<instruction>\nSigue &amp; &lt;continúa&gt;\n    desde aquí\.\n    <\/instruction>/);
+  assert.doesNotMatch(saved, /Ignored/);
+});
+
+test('a file is read as UTF-8 with a leading byte-order mark dropped', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWorkspace({ t, hostBridge });
+  const bytes = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(ANSWER, 'utf8')]);
+  page.chooseFiles([new page.window.File([bytes], 'answer.txt')]);
+  await page.settle();
+  await page.advance(4500);
+  assert.deepEqual(shown(page), [READY, 'success', false]);
+  assert.equal(await savedText(page, hostBridge), EXPECTED);
+
+  // Bytes that are not UTF-8 become U+FFFD instead of failing the file.
+  const broken = Buffer.from(ANSWER.replace('half done', 'half @ done'), 'utf8');
+  broken[broken.indexOf('@')] = 0xff;
+  page.chooseFiles([new page.window.File([broken], 'answer.txt')]);
+  await page.settle();
+  await page.advance(4500);
+  assert.match(await savedText(page, hostBridge), /half \ufffd done/);
+});

@@ -1,0 +1,153 @@
+'use strict';
+// Saving the extraction request and the resume document through the host bridge.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { readSrc } = require('../support/dom');
+const { openWorkspace, readFixture, fakeHostBridge } = require('../support/workspace-page');
+
+const ANSWER = readFixture('answer.txt');
+const EXPECTED = readFixture('expected-resume.xml');
+const CONTRACT_PATH = 'contracts/extraction-v4.2.xml';
+const READY = 'Veltrane file ready.';
+const XML_FILTERS = [{ name: 'XML', extensions: ['xml'] }];
+const DOWNLOADED = ['Your Veltrane file was downloaded.', 'Tu archivo de Veltrane se descargó.'];
+
+function shown(page) {
+  return [page.status.textContent, page.status.getAttribute('data-kind'), page.resultButton.disabled];
+}
+
+function errorLines(page) {
+  return page.logs.filter(({ level }) => level === 'error')
+    .map(({ args }) => [args[0], typeof args[1]?.message === 'string' ? args[1].message : args[1]]);
+}
+
+async function click(page, button) {
+  button.click();
+  await page.settle();
+}
+
+async function withResult(t, options) {
+  const page = await openWorkspace({ t, ...options });
+  page.paste(ANSWER);
+  await page.advance(4500);
+  assert.deepEqual(shown(page), [READY, 'success', false]);
+  return page;
+}
+
+test('the extraction request is fetched anew and saved exactly as served', async (t) => {
+  const hostBridge = fakeHostBridge({ savePath: '/tmp/x/veltrane-extraction.xml' });
+  const page = await openWorkspace({ t, hostBridge });
+  for (let round = 1; round <= 2; round += 1) {
+    await click(page, page.contractButton);
+    const loads = page.fetchCalls.filter((call) => call.path === CONTRACT_PATH);
+    assert.equal(loads.length, round);
+    assert.equal(loads.at(-1).url, './contracts/extraction-v4.2.xml');
+    assert.notEqual(loads.at(-1).options?.cache, 'no-store', 'the ordinary cache mode');
+  }
+  assert.deepEqual(hostBridge.calls.slice(0, 2), [
+    ['requestSavePath', { defaultPath: 'veltrane-extraction.xml', filters: XML_FILTERS }],
+    ['writeTextToPath', '/tmp/x/veltrane-extraction.xml', readSrc(CONTRACT_PATH)],
+  ]);
+  assert.deepEqual(shown(page), ['', null, true], 'the status line is not touched');
+  assert.deepEqual(page.logs, []);
+});
+
+test('a failed save of the extraction request only writes its console line', async (t) => {
+  const cases = [
+    { name: 'load answered 500', routes: { [CONTRACT_PATH]: { status: 500, body: 'x' } },
+      error: 'Unable to load extraction contract.', dialogOpened: false },
+    { name: 'load answered 404', routes: { [CONTRACT_PATH]: { status: 404, body: 'x' } },
+      error: 'Unable to load extraction contract.', dialogOpened: false },
+    { name: 'dialog fails', bridge: { dialogError: new Error('dialog broke') }, error: 'dialog broke', dialogOpened: true },
+    { name: 'writer fails', bridge: { writeError: new Error('disk full') }, error: 'disk full', dialogOpened: true },
+  ];
+  for (const { name, routes, bridge, error, dialogOpened } of cases) {
+    await t.test(name, async (st) => {
+      const hostBridge = fakeHostBridge(bridge);
+      const page = await openWorkspace({ t: st, hostBridge, routes });
+      page.paste('not an answer');
+      await page.settle();
+      const before = shown(page);
+      await click(page, page.contractButton);
+      assert.deepEqual(errorLines(page), [['Unable to save extraction file:', error]]);
+      assert.equal(hostBridge.calls.some(([call]) => call === 'requestSavePath'), dialogOpened);
+      assert.deepEqual(shown(page), before);
+      assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.invalid');
+    });
+  }
+});
+
+test('without a host bridge both saves fail like a failed dialog', async (t) => {
+  const page = await withResult(t);
+  await click(page, page.contractButton);
+  await click(page, page.resultButton);
+  assert.deepEqual(errorLines(page).map(([line]) => line),
+    ['Unable to save extraction file:', 'Unable to save Veltrane file:']);
+  assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.downloadError');
+  assert.deepEqual(page.uncaught, []);
+});
+
+test('cancelling either save dialog changes nothing on the page', async (t) => {
+  for (const savePath of [null, undefined, '']) {
+    await t.test(JSON.stringify(savePath), async (st) => {
+      const hostBridge = fakeHostBridge({ savePath });
+      const page = await withResult(st, { hostBridge });
+      await click(page, page.contractButton);
+      await click(page, page.resultButton);
+      assert.deepEqual(hostBridge.calls.map(([call]) => call), ['requestSavePath', 'requestSavePath']);
+      assert.deepEqual(shown(page), [READY, 'success', false]);
+      assert.deepEqual(page.logs, []);
+    });
+  }
+});
+
+test('the resume document is saved under its default name, again and again', async (t) => {
+  const hostBridge = fakeHostBridge({ savePath: '/home/user/Documents/ready.xml' });
+  const page = await withResult(t, { hostBridge });
+  await click(page, page.resultButton);
+  assert.deepEqual(hostBridge.calls, [
+    ['requestSavePath', { defaultPath: 'veltrane-ready.xml', filters: XML_FILTERS }],
+    ['writeTextToPath', '/home/user/Documents/ready.xml', EXPECTED],
+  ]);
+  assert.deepEqual(shown(page), [DOWNLOADED[0], 'success', false]);
+  page.switchLanguage('es');
+  assert.equal(page.status.textContent, DOWNLOADED[1]);
+  await click(page, page.resultButton);
+  assert.deepEqual(hostBridge.calls.at(-1), ['writeTextToPath', '/home/user/Documents/ready.xml', EXPECTED]);
+});
+
+test('a failed save of the resume document says so and keeps the result savable', async (t) => {
+  const cases = [
+    { name: 'dialog fails', bridge: { dialogError: new Error('no dialog') }, error: 'no dialog' },
+    { name: 'writer fails', bridge: { writeError: new Error('Permission denied') }, error: 'Permission denied' },
+  ];
+  for (const { name, bridge, error } of cases) {
+    await t.test(name, async (st) => {
+      const hostBridge = fakeHostBridge(bridge);
+      const page = await withResult(st, { hostBridge });
+      await click(page, page.resultButton);
+      assert.deepEqual(errorLines(page), [['Unable to save Veltrane file:', error]]);
+      const failed = page.status.textContent;
+      assert.deepEqual(shown(page), [failed, 'error', false]);
+      assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.downloadError');
+      page.switchLanguage('es');
+      assert.notEqual(page.status.textContent, failed, 'the failure follows a switch');
+      assert.ok(page.status.textContent.length > 0);
+      await click(page, page.resultButton);
+      assert.equal(errorLines(page).length, 2, 'the second try reaches the host again');
+    });
+  }
+});
+
+test('the result button saves nothing before a result exists or after a failure', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWorkspace({ t, hostBridge });
+  // A click on the button even where it is enabled by hand finds no result to save.
+  page.resultButton.disabled = false;
+  await click(page, page.resultButton);
+  page.paste('not an answer');
+  await page.settle();
+  page.resultButton.disabled = false;
+  await click(page, page.resultButton);
+  assert.deepEqual(hostBridge.calls, []);
+});
