@@ -1,0 +1,77 @@
+#include "lib.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+
+#include "core/fatal.h"
+#include "shell/desktop_shell.h"
+
+namespace veltrane {
+
+void* context_thread_main(void* data) {
+  // Named first, so that a fatal report from the builder already carries the name.
+  pthread_setname_np(pthread_self(), kContextThreadName);
+  auto* exchange = static_cast<ContextThreadData*>(data);
+  try {
+    EmbeddedFileSet files = std::move(*exchange->files);
+    exchange->files.reset();
+    exchange->context.emplace(build_application_context(std::move(files)));
+  } catch (const std::exception& error) {
+    // Nothing may unwind out of the thread's body; a failed build is fatal.
+    fatal_failure_at(kContextBuildLocation,
+                     std::string("the application context failed during creation: ") +
+                         error.what());
+  }
+  return nullptr;
+}
+
+std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
+    EmbeddedFileSet files) {
+  ContextThreadData exchange;
+  exchange.files.emplace(std::move(files));
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int failure = pthread_attr_setstacksize(&attributes, kContextThreadStackBytes);
+  pthread_t thread{};
+  if (failure == 0) failure = pthread_create(&thread, &attributes, context_thread_main, &exchange);
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) {
+    return std::unexpected("unable to create thread with 8MiB stack: " +
+                           std::string(std::strerror(failure)) + " (os error " +
+                           std::to_string(failure) + ")");
+  }
+  pthread_join(thread, nullptr);
+  if (!exchange.context) {
+    // The builder ends the process itself when it fails; this is the fallback if it did not.
+    fatal_failure("the application context failed during creation");
+  }
+  return std::move(*exchange.context);
+}
+
+void run() {
+  // 1-2. The shell's builder with its defaults, and the services in their order.
+  ShellBuilder builder;
+  builder.register_file_system().register_dialogs().register_link_opener(
+      /*open_links_on_click=*/true);
+  // 3. The command dispatcher: the shell's router hands every own command to
+  //    dispatch_own_command, the only handler of the application's own commands.
+
+  // 4-5. The context, built on its own thread from the moved-in file set.
+  auto context = build_context_on_builder_thread(assemble_embedded_file_set());
+  if (!context) fatal_failure(context.error());
+
+  // 6. The shell, its services initialised in registration order.
+  auto shell = builder.build(std::move(*context));
+  if (!shell) fatal_failure("error while running application: " + shell.error());
+
+  // 7-8. The main loop; the window opens at its first event and its close ends the loop.
+  int status = (*shell)->run();
+  if (status != 0) {
+    fatal_failure("error while running application: the main loop ended with status " +
+                  std::to_string(status));
+  }
+}
+
+}  // namespace veltrane

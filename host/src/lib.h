@@ -1,0 +1,37 @@
+// The start-up of the desktop host: from the entry point to the open main window and back.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "core/context.h"
+#include "core/embedded_files.h"
+
+namespace veltrane {
+
+// Stack size of the context builder thread.
+inline constexpr std::size_t kContextThreadStackBytes = 8u * 1024u * 1024u;
+// Name of the context builder thread, as fatal-error reports show it (at most 15 bytes).
+inline constexpr const char* kContextThreadName = "context-builder";
+
+// What the context builder thread gets and gives back.
+struct ContextThreadData {
+  std::optional<EmbeddedFileSet> files;
+  std::optional<ApplicationContext> context;
+};
+
+// The body of the context builder thread: takes `data` (a ContextThreadData), moves the file
+// set into build_application_context and leaves the context there for the joining thread.
+void* context_thread_main(void* data);
+
+// Starts the context builder thread with its 8 MiB stack and name, moving `files` in, and
+// joins it at once. Fails with "unable to create thread with 8MiB stack: <system error>".
+std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
+    EmbeddedFileSet files);
+
+// Starts the services, builds the context, opens the main window and runs the main loop until
+// the window is closed. Every failure on the way ends the process with exit code 101.
+void run();
+
+}  // namespace veltrane

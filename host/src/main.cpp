@@ -1,0 +1,6 @@
+#include "lib.h"
+
+int main() {
+  veltrane::run();
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "shell/text_file_writer.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+#include "shell/gobject_ptr.h"
+
+namespace veltrane {
+namespace {
+
+struct WriteJob {
+  std::string path;
+  std::string text;
+  std::function<void(std::expected<void, std::string>)> done;
+  std::expected<void, std::string> result;
+};
+
+std::string open_error(const std::string& path, const GError* error) {
+  return "failed to open file at path: " + path + " with error: " + error->message;
+}
+
+std::string write_error(const std::string& path, const GError* error) {
+  return "failed to write bytes to file at path: " + path + " with error: " + error->message;
+}
+
+std::expected<void, std::string> replace_file(const std::string& path, const std::string& text) {
+  auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  GError* error = nullptr;
+  auto stream = GObjectPtr<GFileOutputStream>::adopt(
+      g_file_replace(file.get(), nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, &error));
+  if (!stream) {
+    std::string message = open_error(path, error);
+    g_error_free(error);
+    return std::unexpected(message);
+  }
+  auto* out = G_OUTPUT_STREAM(stream.get());
+  gsize written = 0;
+  if (!g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, &error)) {
+    std::string message = write_error(path, error);
+    g_error_free(error);
+    // Closing with a cancelled cancellable drops the new file and keeps the old one.
+    auto abandon = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    g_cancellable_cancel(abandon.get());
+    g_output_stream_close(out, abandon.get(), nullptr);
+    return std::unexpected(message);
+  }
+  // The new file takes the target's place here; a failure leaves the target as it was.
+  if (!g_output_stream_close(out, nullptr, &error)) {
+    std::string message = write_error(path, error);
+    g_error_free(error);
+    return std::unexpected(message);
+  }
+  return {};
+}
+
+void run_write(GTask* task, gpointer, gpointer task_data, GCancellable*) {
+  auto* job = static_cast<WriteJob*>(task_data);
+  job->result = replace_file(job->path, job->text);
+  g_task_return_boolean(task, TRUE);
+}
+
+void write_finished(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<WriteJob*>(g_task_get_task_data(G_TASK(result)));
+  auto done = std::move(job->done);
+  auto outcome = std::move(job->result);
+  done(std::move(outcome));
+}
+
+}  // namespace
+
+void GioTextFileWriter::write_text(std::string path, std::string text,
+                                   std::function<void(std::expected<void, std::string>)> done) {
+  auto* job = new WriteJob{std::move(path), std::move(text), std::move(done), {}};
+  GTask* task = g_task_new(nullptr, nullptr, write_finished, nullptr);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
+  g_task_run_in_thread(task, run_write);
+  g_object_unref(task);
+}
+
+}  // namespace veltrane
