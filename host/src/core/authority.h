@@ -13,8 +13,8 @@ namespace veltrane {
 
 // An allowed call: its component and command, and the component's global scope.
 struct ResolvedCommand {
-  std::string component;  // the part between "plugin:" and "|", e.g. "fs"
-  std::string command;    // the part after "|", e.g. "write_text_file"
+  std::string component;                     // the part between "plugin:" and "|", e.g. "fs"
+  std::string command;                       // the part after "|", e.g. "write_text_file"
   const ScopeLists* global_scope = nullptr;  // nullptr when the component has none
 };
 

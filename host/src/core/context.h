@@ -35,7 +35,7 @@ struct Configuration {
   WindowDefinition window;  // the one window
   SecurityPolicy security;
   bool global_bridge = true;
-  std::string interface_location;           // "../src", relative to host/
+  std::string interface_location;            // "../src", relative to host/
   std::vector<std::string> packaging_icons;  // only for installers
   nlohmann::json service_settings;           // an empty object
 };
@@ -83,8 +83,15 @@ class ApplicationContext {
   BridgeScripts scripts_;
 };
 
+// The compiled-in texts that can fail to parse; tests replace them to prove the failures.
+struct ContextSource {
+  std::string_view version_text = "1.0.0";
+  std::string_view window_pattern = "main";
+};
+
 // Builds the context around `files`; a fatal failure (exit 101) when the version text does
 // not parse or a window pattern does not compile.
 ApplicationContext build_application_context(EmbeddedFileSet files);
+ApplicationContext build_application_context(EmbeddedFileSet files, const ContextSource& source);
 
 }  // namespace veltrane

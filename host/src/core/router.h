@@ -12,8 +12,7 @@ namespace veltrane {
 class Router {
  public:
   // All three must outlive the router.
-  Router(const CommandAuthority& authority, PlatformServices services,
-         FileWriteScope& write_scope);
+  Router(const CommandAuthority& authority, PlatformServices services, FileWriteScope& write_scope);
 
   // Answers `reply` exactly once, possibly later from a platform callback. Refusals:
   // "Command <name> not allowed by ACL", "Command <name> not found",

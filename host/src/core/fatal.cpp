@@ -1,0 +1,42 @@
+#include "fatal.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace veltrane {
+
+[[noreturn]] void fatal_failure_at(std::string_view location_label, std::string_view message) {
+  char name[64] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') {
+    std::string_view unnamed = "<unnamed>";
+    unnamed.copy(name, unnamed.size());
+  }
+  std::string report = "thread '";
+  report += name;
+  report += "' failed at ";
+  report += location_label;
+  report += ":\n";
+  report += message;
+  report += "\n";
+  // One raw write: no stream buffers that _Exit would leave unflushed.
+  const char* data = report.data();
+  std::size_t left = report.size();
+  while (left > 0) {
+    const ssize_t done = ::write(STDERR_FILENO, data, left);
+    if (done <= 0) break;
+    data += done;
+    left -= static_cast<std::size_t>(done);
+  }
+  std::_Exit(kFatalExitCode);
+}
+
+[[noreturn]] void fatal_failure(std::string_view message, std::source_location where) {
+  const std::string location = std::string(where.file_name()) + ":" + std::to_string(where.line()) +
+                               ":" + std::to_string(where.column());
+  fatal_failure_at(location, message);
+}
+
+}  // namespace veltrane
