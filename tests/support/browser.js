@@ -9,6 +9,8 @@ const { SRC } = require('./dom');
 
 const ORIGIN = 'http://veltrane.test';
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+// Makes the test origin a secure context, as the application origin is in the program.
+const SECURE_ORIGIN_ARG = `--unsafely-treat-insecure-origin-as-secure=${ORIGIN}`;
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
@@ -16,14 +18,16 @@ const TYPES = {
   '.svg': 'image/svg+xml', '.png': 'image/png', '.md': 'text/html; charset=utf-8',
 };
 
-// Returns { browser, context, userDataDir, close }. `contextOptions` go to the browser context.
-async function launch(contextOptions = {}) {
+// Returns { browser, context, userDataDir, close }. `contextOptions` go to the browser context;
+// `extraArgs` are added to the browser's command line (for instance
+// SECURE_ORIGIN_ARG, which the clipboard API needs on the plain-http test origin).
+async function launch(contextOptions = {}, { extraArgs = [] } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-chromium-'));
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: CHROMIUM,
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic', ...extraArgs],
     ...contextOptions,
   });
   await context.route(`${ORIGIN}/**`, async (route) => {
@@ -61,4 +65,4 @@ async function pageWithScripts(context, scripts) {
   return page;
 }
 
-module.exports = { ORIGIN, CHROMIUM, launch, pageWithScripts };
+module.exports = { ORIGIN, CHROMIUM, SECURE_ORIGIN_ARG, launch, pageWithScripts };
