@@ -103,6 +103,20 @@ async function openWorkspace({ t, language = 'en-US', storage = {}, throwingStor
     contractButton: byId('download-contract'),
     resultButton: byId('download-result'),
     settle,
+    // The status line's text and kind, and whether the result button is disabled.
+    shown() {
+      return [page.status.textContent, page.status.getAttribute('data-kind'), page.resultButton.disabled];
+    },
+    async click(element) {
+      element.click();
+      await settle();
+    },
+    // Presses the result button; gives the texts that reached the writer of `hostBridge`.
+    async saveResult(hostBridge) {
+      const before = hostBridge.calls.length;
+      await page.click(page.resultButton);
+      return hostBridge.calls.slice(before).filter(([name]) => name === 'writeTextToPath').map((call) => call[2]);
+    },
     // Moves the clock on in small steps, so that every timer a continuation sets is due in
     // its turn.
     async advance(ms) {
@@ -137,6 +151,15 @@ async function openWorkspace({ t, language = 'en-US', storage = {}, throwingStor
   return page;
 }
 
+// Opens the workspace and publishes the fixture answer's result by a paste.
+async function openWithResult(options) {
+  const page = await openWorkspace(options);
+  page.paste(readFixture('answer.txt'));
+  await page.advance(4500);
+  if (page.resultButton.disabled) throw new Error(`no result published: ${page.status.textContent}`);
+  return page;
+}
+
 // A host bridge that records its calls; `savePath` is what the dialog answers (null for a
 // cancel), `writeError` makes the writer reject.
 function fakeHostBridge(settings = {}) {
@@ -160,5 +183,5 @@ function fakeHostBridge(settings = {}) {
 
 module.exports = {
   WORKSPACE_SCRIPTS, FIXTURES, readFixture, servingFetch, setNavigatorLanguage, makeStorageThrow,
-  settle, openWorkspace, fakeHostBridge,
+  settle, openWorkspace, openWithResult, fakeHostBridge,
 };

@@ -3,7 +3,7 @@
 // what each does to the revision, the result, the file name line and the status line.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openWorkspace, readFixture, fakeHostBridge } = require('../support/workspace-page');
+const { openWorkspace, openWithResult, readFixture, fakeHostBridge } = require('../support/workspace-page');
 
 const ANSWER = readFixture('answer.txt');
 const EXPECTED = readFixture('expected-resume.xml');
@@ -16,27 +16,6 @@ const TEXT = {
   clipboardError: ['The clipboard could not be read or does not contain a result.',
     'No se pudo leer el portapapeles o no contiene un resultado.'],
 };
-
-function shown(page) {
-  return [page.status.textContent, page.status.getAttribute('data-kind'), page.resultButton.disabled];
-}
-
-async function saves(page, hostBridge) {
-  const before = hostBridge.calls.length;
-  page.resultButton.click();
-  await page.settle();
-  return hostBridge.calls.slice(before).filter(([name]) => name === 'writeTextToPath').map((call) => call[2]);
-}
-
-// A page that has published the fixture's result by a paste.
-async function withResult(t, options = {}) {
-  const hostBridge = fakeHostBridge();
-  const page = await openWorkspace({ t, hostBridge, ...options });
-  page.paste(ANSWER);
-  await page.advance(4500);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
-  return { page, hostBridge };
-}
 
 // A stand-in for a chosen file whose read the test finishes or fails when it chooses.
 function pendingFile(name) {
@@ -55,20 +34,21 @@ test('a chosen file shows its name as plain text and is processed', async (t) =>
   assert.equal(page.fileName.textContent, 'chat-answer.txt');
   assert.equal(page.fileName.hasAttribute('data-i18n'), false);
   assert.equal(page.fileName.hasAttribute('data-i18n-dynamic'), false);
-  assert.deepEqual(shown(page), [FIRST_STAGE, 'working', true]);
+  assert.deepEqual(page.shown(), [FIRST_STAGE, 'working', true]);
   await page.advance(4500);
-  assert.deepEqual(await saves(page, hostBridge), [EXPECTED]);
+  assert.deepEqual(await page.saveResult(hostBridge), [EXPECTED]);
   assert.equal(page.textArea.value, 'left alone', 'a file choice leaves the text area');
   page.switchLanguage('es');
   assert.equal(page.fileName.textContent, 'chat-answer.txt', 'a file name follows no switch');
 });
 
 test('a cancelled file choice drops the result and empties the status line for good', async (t) => {
-  const { page, hostBridge } = await withResult(t);
+  const hostBridge = fakeHostBridge();
+  const page = await openWithResult({ t, hostBridge });
   page.chooseFiles([]);
   await page.settle();
   assert.equal(page.resultButton.disabled, true);
-  assert.deepEqual(await saves(page, hostBridge), [], 'nothing is left to save');
+  assert.deepEqual(await page.saveResult(hostBridge), [], 'nothing is left to save');
   assert.equal(page.fileName.textContent, TEXT.noFile[0]);
   assert.equal(page.fileName.getAttribute('data-i18n-dynamic'), 'result.noFile');
   assert.equal(page.status.textContent, '');
@@ -95,18 +75,18 @@ test('a cancelled file choice supersedes a submission in progress', async (t) =>
   await page.advance(1000);
   page.chooseFiles([]);
   await page.advance(6000);
-  assert.deepEqual(shown(page), ['', 'working', true]);
+  assert.deepEqual(page.shown(), ['', 'working', true]);
 });
 
 test('a file that cannot be read shows the read error and keeps its name', async (t) => {
-  const { page } = await withResult(t);
+  const page = await openWithResult({ t });
   const file = pendingFile('lost.xml');
   page.chooseFiles([file]);
   await page.settle();
   assert.equal(page.resultButton.disabled, true, 'the choice itself clears the result');
   file.fail(new Error('NotReadableError'));
   await page.settle();
-  assert.deepEqual(shown(page), [TEXT.readError[0], 'error', true]);
+  assert.deepEqual(page.shown(), [TEXT.readError[0], 'error', true]);
   assert.equal(page.fileName.textContent, 'lost.xml');
   page.switchLanguage('es');
   assert.equal(page.status.textContent, TEXT.readError[1]);
@@ -125,7 +105,7 @@ test('a file read that a newer intake overtook is dropped, failed or not', async
       if (outcome === 'finish') file.finish('not an answer');
       else file.fail(new Error('gone'));
       await page.advance(3500);
-      assert.deepEqual(shown(page), [READY, 'success', false]);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
     });
   }
 });
@@ -140,7 +120,7 @@ test('a paste replaces whatever the text area held and processes only the pasted
   assert.equal(page.fileName.textContent, TEXT.pasted[0]);
   assert.equal(page.fileName.getAttribute('data-i18n-dynamic'), 'result.pastedResult');
   await page.advance(4500);
-  assert.deepEqual(await saves(page, hostBridge), [EXPECTED]);
+  assert.deepEqual(await page.saveResult(hostBridge), [EXPECTED]);
   page.switchLanguage('es');
   assert.equal(page.fileName.textContent, TEXT.pasted[1]);
 });
@@ -148,12 +128,12 @@ test('a paste replaces whatever the text area held and processes only the pasted
 test('a paste without text does nothing and lets the text area paste by itself', async (t) => {
   for (const data of [undefined, '']) {
     await t.test(`clipboard data ${JSON.stringify(data)}`, async (st) => {
-      const { page } = await withResult(st);
+      const page = await openWithResult({ t: st });
       page.textArea.value = 'kept';
       assert.equal(page.paste(data), false);
       await page.advance(6000);
       assert.equal(page.textArea.value, 'kept');
-      assert.deepEqual(shown(page), [READY, 'success', false]);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
       assert.equal(page.fileName.textContent, TEXT.pasted[0]);
     });
   }
@@ -162,11 +142,12 @@ test('a paste without text does nothing and lets the text area paste by itself',
 test('typing, dropping and deleting in the text area never start processing', async (t) => {
   for (const inputType of ['insertText', 'insertFromDrop', 'deleteContentBackward', 'insertLineBreak', undefined]) {
     await t.test(String(inputType), async (st) => {
-      const { page, hostBridge } = await withResult(st);
+      const hostBridge = fakeHostBridge();
+      const page = await openWithResult({ t: st, hostBridge });
       page.input(ANSWER, inputType);
       await page.advance(6000);
-      assert.deepEqual(shown(page), [READY, 'success', false]);
-      assert.deepEqual(await saves(page, hostBridge), [EXPECTED]);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
+      assert.deepEqual(await page.saveResult(hostBridge), [EXPECTED]);
     });
   }
 });
@@ -175,10 +156,10 @@ test('an input from a paste that the paste handler let through submits the whole
   const page = await openWorkspace({ t });
   page.input(ANSWER, 'insertFromPaste');
   await page.settle();
-  assert.deepEqual(shown(page), [FIRST_STAGE, 'working', true]);
+  assert.deepEqual(page.shown(), [FIRST_STAGE, 'working', true]);
   assert.equal(page.fileName.textContent, TEXT.pasted[0]);
   await page.advance(4500);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
 
   // What was there before the paste counts too, so this one fails.
   page.input(`earlier notes\n${ANSWER}`, 'insertFromPaste');
@@ -187,10 +168,10 @@ test('an input from a paste that the paste handler let through submits the whole
 });
 
 test('an input from a paste that leaves the text area empty does nothing', async (t) => {
-  const { page } = await withResult(t);
+  const page = await openWithResult({ t });
   page.input('', 'insertFromPaste');
   await page.advance(6000);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
 });
 
 test('the clipboard button fills the text area and processes the clipboard text', async (t) => {
@@ -201,9 +182,9 @@ test('the clipboard button fills the text area and processes the clipboard text'
   await page.settle();
   assert.equal(page.textArea.value, ANSWER);
   assert.equal(page.fileName.textContent, TEXT.pasted[0]);
-  assert.deepEqual(shown(page), [FIRST_STAGE, 'working', true]);
+  assert.deepEqual(page.shown(), [FIRST_STAGE, 'working', true]);
   await page.advance(4500);
-  assert.deepEqual(await saves(page, hostBridge), [EXPECTED]);
+  assert.deepEqual(await page.saveResult(hostBridge), [EXPECTED]);
 });
 
 test('an empty, refused or missing clipboard shows the clipboard error and keeps an earlier result', async (t) => {
@@ -215,15 +196,16 @@ test('an empty, refused or missing clipboard shows the clipboard error and keeps
   };
   for (const [name, clipboard] of Object.entries(clipboards)) {
     await t.test(name, async (st) => {
-      const { page, hostBridge } = await withResult(st, { clipboard });
+      const hostBridge = fakeHostBridge();
+      const page = await openWithResult({ t: st, hostBridge, clipboard });
       page.textArea.value = 'kept';
       page.clipboardButton.click();
       await page.settle();
-      assert.deepEqual(shown(page), [TEXT.clipboardError[0], 'error', false]);
+      assert.deepEqual(page.shown(), [TEXT.clipboardError[0], 'error', false]);
       assert.equal(page.textArea.value, 'kept');
       page.switchLanguage('es');
       assert.equal(page.status.textContent, TEXT.clipboardError[1]);
-      assert.deepEqual(await saves(page, hostBridge), [EXPECTED], 'the earlier result is still savable');
+      assert.deepEqual(await page.saveResult(hostBridge), [EXPECTED], 'the earlier result is still savable');
       assert.deepEqual(page.uncaught, []);
     });
   }
@@ -235,7 +217,7 @@ test('a clipboard failure supersedes a submission in progress', async (t) => {
   await page.advance(2000);
   page.clipboardButton.click();
   await page.advance(6000);
-  assert.deepEqual(shown(page), [TEXT.clipboardError[0], 'error', true]);
+  assert.deepEqual(page.shown(), [TEXT.clipboardError[0], 'error', true]);
 });
 
 test('a clipboard read that a newer intake overtook is dropped', async (t) => {
@@ -248,6 +230,6 @@ test('a clipboard read that a newer intake overtook is dropped', async (t) => {
   await page.advance(1000);
   finish('not an answer');
   await page.advance(3500);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
   assert.equal(page.textArea.value, ANSWER, 'the late clipboard text is not written');
 });

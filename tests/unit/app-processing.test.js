@@ -16,19 +16,6 @@ const INVALID = 'This extraction result is not valid. Load or paste the complete
 // A second valid answer whose resume document differs from the fixture's.
 const OTHER_ANSWER = ANSWER.replaceAll('quarterly close', 'monthly close');
 
-function shown(page) {
-  return [page.status.textContent, page.status.getAttribute('data-kind'), page.resultButton.disabled];
-}
-
-// What the result button saves now (null when it saves nothing).
-async function savedText(page, hostBridge) {
-  const before = hostBridge.calls.length;
-  page.resultButton.click();
-  await page.settle();
-  const write = hostBridge.calls.slice(before).find(([name]) => name === 'writeTextToPath');
-  return write ? write[2] : null;
-}
-
 // A load that the test lets finish when it chooses.
 function heldBack(answer) {
   let release;
@@ -54,10 +41,10 @@ test('a valid answer shows the three staged texts and is ready after 4500 ms, ne
   for (const [at, text, kind, disabled] of timeline) {
     await page.advance(at - now);
     now = at;
-    assert.deepEqual(shown(page), [text, kind, disabled], `at ${at} ms`);
+    assert.deepEqual(page.shown(), [text, kind, disabled], `at ${at} ms`);
     assert.equal(page.status.hasAttribute('data-i18n-dynamic'), false, 'staged texts carry no key');
   }
-  assert.equal(await savedText(page, hostBridge), EXPECTED);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
   assert.deepEqual(page.uncaught, []);
 });
 
@@ -75,10 +62,10 @@ test('an answer that fails any check shows the invalid status at once and keeps 
       const page = await openWorkspace({ t: st });
       page.paste(answer);
       await page.settle();
-      assert.deepEqual(shown(page), [INVALID, 'error', true]);
+      assert.deepEqual(page.shown(), [INVALID, 'error', true]);
       assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.invalid');
       await page.advance(6000);
-      assert.deepEqual(shown(page), [INVALID, 'error', true], 'no staged text follows');
+      assert.deepEqual(page.shown(), [INVALID, 'error', true], 'no staged text follows');
       assert.deepEqual(page.logs, [], 'the engine\'s reason is not logged');
     });
   }
@@ -93,7 +80,7 @@ test('a newer intake supersedes a submission at every stage', async (t) => {
       await page.advance(offset);
       page.paste(OTHER_ANSWER);
       await page.settle();
-      assert.deepEqual(shown(page), [STAGE[0], 'working', true]);
+      assert.deepEqual(page.shown(), [STAGE[0], 'working', true]);
       // The first submission's later stages and its result never appear.
       const seen = [];
       for (let at = 50; at <= 4450; at += 50) {
@@ -105,8 +92,8 @@ test('a newer intake supersedes a submission at every stage', async (t) => {
       assert.equal(seen.indexOf(STAGE[2]), 3000 / 50 - 1);
       assert.equal(seen.includes(READY), false);
       await page.advance(50);
-      assert.deepEqual(shown(page), [READY, 'success', false]);
-      const saved = await savedText(page, hostBridge);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
+      const saved = (await page.saveResult(hostBridge))[0];
       assert.match(saved, /monthly close/);
       assert.doesNotMatch(saved, /quarterly close/);
     });
@@ -119,9 +106,9 @@ test('a failing newer answer replaces a valid one in progress for good', async (
   await page.advance(2000);
   page.paste('not an answer');
   await page.settle();
-  assert.deepEqual(shown(page), [INVALID, 'error', true]);
+  assert.deepEqual(page.shown(), [INVALID, 'error', true]);
   await page.advance(5000);
-  assert.deepEqual(shown(page), [INVALID, 'error', true]);
+  assert.deepEqual(page.shown(), [INVALID, 'error', true]);
 });
 
 test('a superseded submission shows neither its failure nor its result', async (t) => {
@@ -133,9 +120,9 @@ test('a superseded submission shows neither its failure nor its result', async (
   await page.settle();
   prompt.release();
   await page.settle();
-  assert.deepEqual(shown(page), [STAGE[0], 'working', true], 'the first failure stays unseen');
+  assert.deepEqual(page.shown(), [STAGE[0], 'working', true], 'the first failure stays unseen');
   await page.advance(4500);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
 });
 
 test('an answer given while the prompt loads runs its stages and is ready when the load ends', async (t) => {
@@ -144,11 +131,11 @@ test('an answer given while the prompt loads runs its stages and is ready when t
   const page = await openWorkspace({ t, hostBridge, routes: { [PROMPT_PATH]: prompt.route } });
   page.paste(ANSWER);
   await page.advance(7000);
-  assert.deepEqual(shown(page), [STAGE[2], 'working', true], 'waits for the prompt after the last stage');
+  assert.deepEqual(page.shown(), [STAGE[2], 'working', true], 'waits for the prompt after the last stage');
   prompt.release();
   await page.settle();
-  assert.deepEqual(shown(page), [READY, 'success', false]);
-  assert.equal(await savedText(page, hostBridge), EXPECTED);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
 });
 
 test('the rehydration prompt is fetched once, uncached, when the page starts', async (t) => {
@@ -179,7 +166,7 @@ test('a prompt that cannot serve makes every answer invalid', async (t) => {
       for (const answer of [ANSWER, OTHER_ANSWER]) {
         page.paste(answer);
         await page.settle();
-        assert.deepEqual(shown(page), [INVALID, 'error', true]);
+        assert.deepEqual(page.shown(), [INVALID, 'error', true]);
       }
       assert.deepEqual(page.logs, []);
       assert.deepEqual(page.uncaught, []);
@@ -195,7 +182,7 @@ test('the final instruction is the trimmed text of the first final_instruction, 
   const page = await openWorkspace({ t, hostBridge, routes: { [PROMPT_PATH]: prompt } });
   page.paste(ANSWER);
   await page.advance(4500);
-  const saved = await savedText(page, hostBridge);
+  const saved = (await page.saveResult(hostBridge))[0];
   assert.match(saved, /<instruction>\nSigue &amp; &lt;continúa&gt;\n    desde aquí\.\n    <\/instruction>/);
   assert.doesNotMatch(saved, /Ignored/);
 });
@@ -207,8 +194,8 @@ test('a file is read as UTF-8 with a leading byte-order mark dropped', async (t)
   page.chooseFiles([new page.window.File([bytes], 'answer.txt')]);
   await page.settle();
   await page.advance(4500);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
-  assert.equal(await savedText(page, hostBridge), EXPECTED);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
 
   // Bytes that are not UTF-8 become U+FFFD instead of failing the file.
   const broken = Buffer.from(ANSWER.replace('half done', 'half @ done'), 'utf8');
@@ -216,5 +203,5 @@ test('a file is read as UTF-8 with a leading byte-order mark dropped', async (t)
   page.chooseFiles([new page.window.File([broken], 'answer.txt')]);
   await page.settle();
   await page.advance(4500);
-  assert.match(await savedText(page, hostBridge), /half \ufffd done/);
+  assert.match((await page.saveResult(hostBridge))[0], /half \ufffd done/);
 });

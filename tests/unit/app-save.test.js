@@ -3,42 +3,24 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { readSrc } = require('../support/dom');
-const { openWorkspace, readFixture, fakeHostBridge } = require('../support/workspace-page');
+const { openWorkspace, openWithResult, readFixture, fakeHostBridge } = require('../support/workspace-page');
 
-const ANSWER = readFixture('answer.txt');
 const EXPECTED = readFixture('expected-resume.xml');
 const CONTRACT_PATH = 'contracts/extraction-v4.2.xml';
 const READY = 'Veltrane file ready.';
 const XML_FILTERS = [{ name: 'XML', extensions: ['xml'] }];
 const DOWNLOADED = ['Your Veltrane file was downloaded.', 'Tu archivo de Veltrane se descargó.'];
 
-function shown(page) {
-  return [page.status.textContent, page.status.getAttribute('data-kind'), page.resultButton.disabled];
-}
-
 function errorLines(page) {
   return page.logs.filter(({ level }) => level === 'error')
     .map(({ args }) => [args[0], typeof args[1]?.message === 'string' ? args[1].message : args[1]]);
-}
-
-async function click(page, button) {
-  button.click();
-  await page.settle();
-}
-
-async function withResult(t, options) {
-  const page = await openWorkspace({ t, ...options });
-  page.paste(ANSWER);
-  await page.advance(4500);
-  assert.deepEqual(shown(page), [READY, 'success', false]);
-  return page;
 }
 
 test('the extraction request is fetched anew and saved exactly as served', async (t) => {
   const hostBridge = fakeHostBridge({ savePath: '/tmp/x/veltrane-extraction.xml' });
   const page = await openWorkspace({ t, hostBridge });
   for (let round = 1; round <= 2; round += 1) {
-    await click(page, page.contractButton);
+    await page.click(page.contractButton);
     const loads = page.fetchCalls.filter((call) => call.path === CONTRACT_PATH);
     assert.equal(loads.length, round);
     assert.equal(loads.at(-1).url, './contracts/extraction-v4.2.xml');
@@ -48,7 +30,7 @@ test('the extraction request is fetched anew and saved exactly as served', async
     ['requestSavePath', { defaultPath: 'veltrane-extraction.xml', filters: XML_FILTERS }],
     ['writeTextToPath', '/tmp/x/veltrane-extraction.xml', readSrc(CONTRACT_PATH)],
   ]);
-  assert.deepEqual(shown(page), ['', null, true], 'the status line is not touched');
+  assert.deepEqual(page.shown(), ['', null, true], 'the status line is not touched');
   assert.deepEqual(page.logs, []);
 });
 
@@ -67,20 +49,20 @@ test('a failed save of the extraction request only writes its console line', asy
       const page = await openWorkspace({ t: st, hostBridge, routes });
       page.paste('not an answer');
       await page.settle();
-      const before = shown(page);
-      await click(page, page.contractButton);
+      const before = page.shown();
+      await page.click(page.contractButton);
       assert.deepEqual(errorLines(page), [['Unable to save extraction file:', error]]);
       assert.equal(hostBridge.calls.some(([call]) => call === 'requestSavePath'), dialogOpened);
-      assert.deepEqual(shown(page), before);
+      assert.deepEqual(page.shown(), before);
       assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.invalid');
     });
   }
 });
 
 test('without a host bridge both saves fail like a failed dialog', async (t) => {
-  const page = await withResult(t);
-  await click(page, page.contractButton);
-  await click(page, page.resultButton);
+  const page = await openWithResult({ t });
+  await page.click(page.contractButton);
+  await page.click(page.resultButton);
   assert.deepEqual(errorLines(page).map(([line]) => line),
     ['Unable to save extraction file:', 'Unable to save Veltrane file:']);
   assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.downloadError');
@@ -91,11 +73,11 @@ test('cancelling either save dialog changes nothing on the page', async (t) => {
   for (const savePath of [null, undefined, '']) {
     await t.test(JSON.stringify(savePath), async (st) => {
       const hostBridge = fakeHostBridge({ savePath });
-      const page = await withResult(st, { hostBridge });
-      await click(page, page.contractButton);
-      await click(page, page.resultButton);
+      const page = await openWithResult({ t: st, hostBridge });
+      await page.click(page.contractButton);
+      await page.click(page.resultButton);
       assert.deepEqual(hostBridge.calls.map(([call]) => call), ['requestSavePath', 'requestSavePath']);
-      assert.deepEqual(shown(page), [READY, 'success', false]);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
       assert.deepEqual(page.logs, []);
     });
   }
@@ -103,16 +85,16 @@ test('cancelling either save dialog changes nothing on the page', async (t) => {
 
 test('the resume document is saved under its default name, again and again', async (t) => {
   const hostBridge = fakeHostBridge({ savePath: '/home/user/Documents/ready.xml' });
-  const page = await withResult(t, { hostBridge });
-  await click(page, page.resultButton);
+  const page = await openWithResult({ t, hostBridge });
+  await page.click(page.resultButton);
   assert.deepEqual(hostBridge.calls, [
     ['requestSavePath', { defaultPath: 'veltrane-ready.xml', filters: XML_FILTERS }],
     ['writeTextToPath', '/home/user/Documents/ready.xml', EXPECTED],
   ]);
-  assert.deepEqual(shown(page), [DOWNLOADED[0], 'success', false]);
+  assert.deepEqual(page.shown(), [DOWNLOADED[0], 'success', false]);
   page.switchLanguage('es');
   assert.equal(page.status.textContent, DOWNLOADED[1]);
-  await click(page, page.resultButton);
+  await page.click(page.resultButton);
   assert.deepEqual(hostBridge.calls.at(-1), ['writeTextToPath', '/home/user/Documents/ready.xml', EXPECTED]);
 });
 
@@ -124,16 +106,16 @@ test('a failed save of the resume document says so and keeps the result savable'
   for (const { name, bridge, error } of cases) {
     await t.test(name, async (st) => {
       const hostBridge = fakeHostBridge(bridge);
-      const page = await withResult(st, { hostBridge });
-      await click(page, page.resultButton);
+      const page = await openWithResult({ t: st, hostBridge });
+      await page.click(page.resultButton);
       assert.deepEqual(errorLines(page), [['Unable to save Veltrane file:', error]]);
       const failed = page.status.textContent;
-      assert.deepEqual(shown(page), [failed, 'error', false]);
+      assert.deepEqual(page.shown(), [failed, 'error', false]);
       assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.downloadError');
       page.switchLanguage('es');
       assert.notEqual(page.status.textContent, failed, 'the failure follows a switch');
       assert.ok(page.status.textContent.length > 0);
-      await click(page, page.resultButton);
+      await page.click(page.resultButton);
       assert.equal(errorLines(page).length, 2, 'the second try reaches the host again');
     });
   }
@@ -144,10 +126,10 @@ test('the result button saves nothing before a result exists or after a failure'
   const page = await openWorkspace({ t, hostBridge });
   // A click on the button even where it is enabled by hand finds no result to save.
   page.resultButton.disabled = false;
-  await click(page, page.resultButton);
+  await page.click(page.resultButton);
   page.paste('not an answer');
   await page.settle();
   page.resultButton.disabled = false;
-  await click(page, page.resultButton);
+  await page.click(page.resultButton);
   assert.deepEqual(hostBridge.calls, []);
 });
