@@ -50,7 +50,9 @@ function checkRequestDocument(text, profile) {
 
   if (text.startsWith('\uFEFF')) complain(1, 'starts with a byte-order mark');
   if (!text.endsWith('\n')) complain(lines.length, 'missing final line end');
-  else if (text.endsWith('\n\n')) complain(lines.length - 1, 'empty line after the root\'s closing tag');
+  else if (text.endsWith('\n\n')) {
+    complain(lines.length - 1, 'empty line after the root\'s closing tag');
+  }
   if (text.endsWith('\n')) lines.pop();
 
   // Character rules hold everywhere, CDATA included.
@@ -96,6 +98,9 @@ function walkElements(lines, rules, complain) {
   let blanks = 0;
   let cdata = null; // { indent, inline, first, lastBlank }
   let closed = false;
+  const indentation = (n, what, actual, expected) => {
+    if (actual !== expected) complain(n, `indentation of ${what} is ${actual}, expected ${expected}`);
+  };
 
   for (let i = 2; i < lines.length; i += 1) {
     const line = lines[i];
@@ -103,7 +108,8 @@ function walkElements(lines, rules, complain) {
     const top = stack[stack.length - 1];
 
     if (cdata) {
-      const closer = cdata.inline ? `${CDATA_CLOSE}</${top.name}>` : ' '.repeat(cdata.indent) + CDATA_CLOSE;
+      const closer = cdata.inline
+        ? `${CDATA_CLOSE}</${top.name}>` : ' '.repeat(cdata.indent) + CDATA_CLOSE;
       if (line === closer) {
         if (cdata.first) complain(n, `empty CDATA section in <${top.name}>`);
         else if (cdata.lastBlank) complain(n, 'empty line before the CDATA closer');
@@ -122,7 +128,10 @@ function walkElements(lines, rules, complain) {
         else if (cdata.lastBlank) complain(n, 'two empty lines in a row');
         cdata.lastBlank = true;
       } else {
-        if (cdata.first && leadingSpaces(line) > 0) complain(n, 'prose must start at column 0');
+        // Each paragraph starts at column 0; lines inside one (an example) may be indented.
+        if ((cdata.first || cdata.lastBlank) && leadingSpaces(line) > 0) {
+          complain(n, 'prose must start at column 0');
+        }
         cdata.lastBlank = false;
       }
       cdata.first = false;
@@ -155,7 +164,7 @@ function walkElements(lines, rules, complain) {
         complain(n, `closing tag </${closing[1]}> does not match <${top.name}>`);
         continue;
       }
-      if (indent !== top.indent) complain(n, `indentation of </${top.name}> is ${indent}, expected ${top.indent}`);
+      indentation(n, `</${top.name}>`, indent, top.indent);
       if (hadBlank) complain(n, `empty line before </${top.name}>`);
       if (!top.kind) complain(n, `<${top.name}> is empty`);
       stack.pop();
@@ -171,7 +180,7 @@ function walkElements(lines, rules, complain) {
 
     if (body === CDATA_OPEN) {
       if (top === root || top.kind) complain(n, `<${top.name}> mixes kinds of content`);
-      if (indent !== top.indent + 2) complain(n, `indentation of the CDATA opener is ${indent}, expected ${top.indent + 2}`);
+      indentation(n, 'the CDATA opener', indent, top.indent + 2);
       if (hadBlank) complain(n, `empty line after <${top.name}>`);
       top.kind = 'cdata';
       cdata = { indent, inline: false, first: true, lastBlank: false };
@@ -182,11 +191,13 @@ function walkElements(lines, rules, complain) {
     if (opening) {
       const [, name, attributes, rest] = opening;
       const path = top.path ? `${top.path}/${name}` : name;
-      if (!NAME.test(name)) complain(n, `element name ${name} is not lower case words joined by underscores`);
+      if (!NAME.test(name)) {
+        complain(n, `element name ${name} is not lower case words joined by underscores`);
+      }
       if (attributes.trim()) complain(n, `attribute on <${name}> is not allowed`);
       if (top.kind && top.kind !== 'children') complain(n, `<${top.name}> mixes kinds of content`);
       top.kind = 'children';
-      if (indent !== top.indent + 2) complain(n, `indentation of <${name}> is ${indent}, expected ${top.indent + 2}`);
+      indentation(n, `<${name}>`, indent, top.indent + 2);
       if (top.children === 0) {
         if (hadBlank) complain(n, `empty line after <${top.name}>`);
       } else if (rules.tightParents.includes(top.path)) {
@@ -219,7 +230,7 @@ function walkElements(lines, rules, complain) {
     if (top.inlineOnly) complain(n, `text of <${top.name}> must stand on the line of its tags`);
     if (!top.kind && hadBlank) complain(n, `empty line after <${top.name}>`);
     top.kind = 'text';
-    if (indent !== top.indent + 2) complain(n, `indentation of text in <${top.name}> is ${indent}, expected ${top.indent + 2}`);
+    indentation(n, `text in <${top.name}>`, indent, top.indent + 2);
     checkPlainText(body, n, top.name, complain);
   }
   if (cdata) complain(lines.length, 'unterminated CDATA section');
@@ -228,7 +239,9 @@ function walkElements(lines, rules, complain) {
 
 function checkPlainText(textPart, n, name, complain) {
   if (textPart.trim() === '') complain(n, `<${name}> holds no text`);
-  else if (textPart !== textPart.trim()) complain(n, `text of <${name}> has white space at its ends`);
+  else if (textPart !== textPart.trim()) {
+    complain(n, `text of <${name}> has white space at its ends`);
+  }
   if (/[<>]/.test(textPart)) complain(n, `text of <${name}> holds markup characters`);
 }
 

@@ -87,14 +87,16 @@ test('the extraction request starts at once and lists its five steps on consecut
   assert.equal(first, OPENING);
   const steps = rest.join('\n\n').split('\n').filter((line) => /^\d+\. /.test(line));
   assert.deepEqual(steps.map((line) => line.slice(0, 3)), ['1. ', '2. ', '3. ', '4. ', '5. ']);
-  assert.ok(rest.join('\n\n').includes(steps.join('\n')), 'the five steps stand on consecutive lines');
+  assert.ok(rest.join('\n\n').includes(steps.join('\n')),
+    'the five steps stand on consecutive lines');
 });
 
 test('the two tasks carry their fixed lines and paragraph counts', () => {
   const { root } = load('contracts/extraction-v4.2.xml');
   const task1 = paragraphs(child(root, 'task_1'));
   assert.equal(task1.length, 5);
-  assert.equal(task1[4], 'Produce one self-contained extraction satisfying accepted_output_interface.');
+  assert.equal(task1[4],
+    'Produce one self-contained extraction satisfying accepted_output_interface.');
   assert.equal(child(root, 'transition_to_task_2').textContent.trim(),
     'Task 1 is finished. Preserve its XML result unchanged. Begin Task 2.');
   const task2 = child(root, 'task_2');
@@ -104,7 +106,8 @@ test('the two tasks carry their fixed lines and paragraph counts', () => {
   for (const [name, count] of Object.entries(counts)) {
     assert.equal(paragraphs(child(task2, name)).length, count, name);
   }
-  assert.ok(paragraphs(child(task2, 'mission'))[0].includes('This is not a summary or documentation task.'));
+  assert.ok(paragraphs(child(task2, 'mission'))[0]
+    .includes('This is not a summary or documentation task.'));
   assert.equal(child(task2, 'result').textContent.trim(), 'Produce your own complete, '
     + 'self-contained XML contribution satisfying accepted_output_interface. Preserve the language '
     + 'of the supplied conversation.');
@@ -114,7 +117,8 @@ test('the output interface holds the six requirement lines and the template', ()
   const { root } = load('contracts/extraction-v4.2.xml');
   const iface = child(root, 'accepted_output_interface');
   assert.deepEqual(childNames(iface), ['requirements', 'structure']);
-  assert.deepEqual([...child(iface, 'requirements').children].map((r) => [r.localName, r.textContent]), [
+  const requirements = [...child(iface, 'requirements').children];
+  assert.deepEqual(requirements.map((r) => [r.localName, r.textContent]), [
     'Produce exactly one well-formed XML document with a plain veltrane_state root element.',
     'Place no content outside the veltrane_state document.',
     'Use only the top-level elements shown in structure. Top-level elements and the root must not '
@@ -136,7 +140,8 @@ test('packaging states its two fixed sentences and ends with the ten-line exampl
   const body = child(root, 'package_results').textContent.trim();
   const parts = body.split('\n\n');
   assert.equal(parts.length, 3);
-  assert.ok(parts[1].includes('Reproduce every marker exactly once, on its own line, in the exact order shown.'));
+  assert.ok(parts[1].includes(
+    'Reproduce every marker exactly once, on its own line, in the exact order shown.'));
   assert.ok(parts[1].includes('Place no content outside the marked regions and no explanation, '
     + 'reasoning, Markdown fence, or additional artifact in the packaged artifact.'));
   assert.deepEqual(parts[2].split('\n'),
@@ -174,7 +179,8 @@ test('the rehydration instruction names its fixed words in the right paragraphs'
   assert.equal(paras.length, 12);
   assert.match(paras[0], /veltrane_resume/);
   assert.match(paras[1], /immediate_next_step/);
-  assert.ok(paras[2].includes('activo, pendiente, descartado, cerrado, congelado, preservado o autorizado'));
+  assert.ok(paras[2].includes(
+    'activo, pendiente, descartado, cerrado, congelado, preservado o autorizado'));
   assert.ok(paras[8].includes('“¿Qué quieres hacer ahora?”'));
   assert.match(instruction, /rehidratación/);
   // ASCII letters and punctuation, the accented vowels, ¿ and typographic quotes; never & < >.
@@ -210,7 +216,7 @@ test('version 2.0 has its seven sections, counted items and the baseline templat
   assert.match(plain(child(root, 'final_instruction')), /"veltrane-state\.xml"/);
 });
 
-test('version 4.1 carries the twelve descriptions of the extraction request on lines of their own', () => {
+test('version 4.1 carries the extraction request\'s descriptions on lines of their own', () => {
   const { root } = load('contracts/extraction-v4.1.xml');
   assert.equal(root.getAttribute('version'), '4.1');
   assert.deepEqual(childNames(root), ['objective', 'reasoning_authority', 'evidence_and_integrity',
@@ -219,7 +225,8 @@ test('version 4.1 carries the twelve descriptions of the extraction request on l
     .map((name) => paragraphs(child(root, name)).length));
   assert.deepEqual(childNames(child(root, 'output_contract')), Array(4).fill('requirement'));
   assertTemplate(at(root, 'expected_output/veltrane_state'), (element) => {
-    assert.match(element.textContent, /^\n {2,}\S.*\n {2,}$/, `${element.localName} on a line of its own`);
+    assert.match(element.textContent, /^\n {2,}\S.*\n {2,}$/,
+      `${element.localName} on a line of its own`);
     return element.textContent.trim();
   });
 });
@@ -257,7 +264,9 @@ test('only the extraction request and the experimental variant ask for the reply
     'contracts/extraction-v4.1.xml'];
   for (const file of marked) {
     const text = readSrc(file);
-    for (const marker of MARKERS) assert.equal(text.split(marker).length - 1, 1, `${file} ${marker}`);
+    for (const marker of MARKERS) {
+      assert.equal(text.split(marker).length - 1, 1, `${file} ${marker}`);
+    }
   }
   for (const file of bare) assert.doesNotMatch(readSrc(file), /VELTRANE2_RESULT/, file);
 });
@@ -293,7 +302,8 @@ test('the design notes draw their examples from the same pair of state documents
   const samples = new Map();
   const users = new Set();
   for (const [file] of NOTES) {
-    for (const [, label, body] of readSrc(file).matchAll(/^(State document [AB]):\n\n```xml\n([^`]*)```$/gm)) {
+    const examples = readSrc(file).matchAll(/^(State document [AB]):\n\n```xml\n([^`]*)```$/gm);
+    for (const [, label, body] of examples) {
       if (!samples.has(label)) samples.set(label, body);
       assert.equal(body, samples.get(label), `${file}: ${label} differs from the other notes`);
       users.add(file);

@@ -87,7 +87,8 @@ test('an answer that copies the packaging example unchanged is refused', () => {
   assert.ok(example.startsWith('[[[VELTRANE2_RESULT_A_BEGIN_4_2]]]\n<veltrane_state>\n  First'));
   assert.throws(() => processAnswer(window, example), {
     name: 'TypeError',
-    message: 'Invalid veltrane_state XML: non-element content appears after the final top-level section',
+    message: 'Invalid veltrane_state XML: '
+      + 'non-element content appears after the final top-level section',
   });
 });
 
@@ -112,7 +113,7 @@ test('an answer whose two regions hold the template with its descriptions is acc
   assert.equal(state.getElementsByTagName('regression').length, 1);
 });
 
-test('the rehydration instruction reaches the resume document trimmed, inner indentation kept', () => {
+test('the rehydration instruction reaches the resume trimmed, inner indentation kept', () => {
   const window = engineWindow();
   const lines = processAnswer(window, fillRegions(packagingExample(window), STATE_A, STATE_B))
     .split('\n');
@@ -127,13 +128,14 @@ test('the rehydration instruction reaches the resume document trimmed, inner ind
   assert.equal(instruction.filter((line) => line === '').length, 11);
 });
 
-test('an answer framed for the experimental variant is processed like one for the extraction request', () => {
+test('an answer framed for the experimental variant is processed like one for the request', () => {
   const window = engineWindow();
   const experimentFrame = cdataOf(window, EXPERIMENT, 'response_format');
   const viaExperiment = processAnswer(window, fillRegions(experimentFrame, STATE_A, STATE_B));
   const viaRequest = processAnswer(window, fillRegions(packagingExample(window), STATE_A, STATE_B));
   assert.equal(viaExperiment, viaRequest);
-  assert.match(viaRequest, /<current_state>\nHeader row missing\.\nThe header row is not written yet\.\n {2}<\/current_state>/);
+  assert.ok(viaRequest.includes(
+    '<current_state>\nHeader row missing.\nThe header row is not written yet.\n  </current_state>'));
 });
 
 test('an answer to a single-document request is refused for want of the markers', () => {
@@ -142,8 +144,11 @@ test('an answer to a single-document request is refused for want of the markers'
     'contracts/extraction-v4.1.xml']) {
     const source = readSrc(file);
     const start = source.indexOf('<veltrane_state>');
-    const bare = source.slice(start, source.indexOf('</veltrane_state>') + '</veltrane_state>'.length);
+    const end = source.indexOf('</veltrane_state>') + '</veltrane_state>'.length;
+    const bare = source.slice(start, end);
     assert.throws(() => processAnswer(window, bare), {
-      name: 'TypeError', message: 'The response must contain each V4.2 marker exactly once.' }, file);
+      name: 'TypeError',
+      message: 'The response must contain each V4.2 marker exactly once.',
+    }, file);
   }
 });

@@ -82,7 +82,8 @@ const MUTATIONS = [
     mutate: (t) => t.replace('Execute this request', 'Exécute this request'),
     message: 'character U+00E9 is not allowed' },
   { name: 'a letter outside the Spanish set', file: REHYDRATION, line: '  <final_instruction>',
-    lineOffset: 1, mutate: (t) => t.replace('Adopta de inmediato', 'Adopta de inmediato ya, señor,'),
+    lineOffset: 1,
+    mutate: (t) => t.replace('Adopta de inmediato', 'Adopta de inmediato ya, señor,'),
     message: 'character U+00F1 is not allowed' },
   { name: 'one space too many', file: EXTRACTION, line: '  <task_1>',
     mutate: (t) => swapLine(t, '  <task_1>', '   <task_1>'),
@@ -100,6 +101,10 @@ const MUTATIONS = [
   { name: 'prose that does not start at column 0', file: EXTRACTION,
     line: '  <sequential_tasks>', lineOffset: 2,
     mutate: (t) => t.replace('\nExecute this request', '\n  Execute this request'),
+    message: 'prose must start at column 0' },
+  { name: 'a later paragraph indented', file: EXTRACTION,
+    line: 'Produce one self-contained extraction satisfying accepted_output_interface.',
+    mutate: (t) => t.replace('\nProduce one self-contained', '\n    Produce one self-contained'),
     message: 'prose must start at column 0' },
   { name: 'a CDATA opener on the tag\'s line', file: EXTRACTION, line: '  <task_1>',
     mutate: (t) => t.replace('  <task_1>\n    <![CDATA[', '  <task_1><![CDATA['),
@@ -162,7 +167,8 @@ test('the layout checker names the file and line of each fault', async (t) => {
       const line = mutation.at ?? lineOf(original, mutation.line) + (mutation.lineOffset ?? 0);
       const complaints = checkRequestDocument(mutated, byFile[mutation.file]);
       assert.ok(complaints.includes(`${mutation.file}:${line}: ${mutation.message}`),
-        `expected "${mutation.file}:${line}: ${mutation.message}" among:\n${complaints.join('\n')}`);
+        `expected "${mutation.file}:${line}: ${mutation.message}" among:\n`
+          + complaints.join('\n'));
     });
   }
 });
@@ -172,5 +178,6 @@ test('a document that is not well-formed XML is refused even when its lines look
   const text = readSrc(BASELINE).replace('    </requirement>\n  </output_requirements>',
     '    </requirement>\n  </output_requirement>');
   const complaints = checkRequestDocument(text, profile);
-  assert.ok(complaints.some((c) => c.startsWith(`${BASELINE}:1: not well-formed XML`)), complaints.join('\n'));
+  assert.ok(complaints.some((c) => c.startsWith(`${BASELINE}:1: not well-formed XML`)),
+    complaints.join('\n'));
 });
