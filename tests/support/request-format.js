@@ -3,6 +3,8 @@
 // tab, CR, BOM, attribute, comment or wrong indentation is reported with its file and line.
 const { JSDOM } = require('jsdom');
 
+const { DOMParser } = new JSDOM('').window;
+
 const DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>';
 const NAME = /^[a-z0-9]+(?:_[a-z0-9]+)*$/;
 const CDATA_OPEN = '<![CDATA[';
@@ -75,7 +77,7 @@ function checkRequestDocument(text, profile) {
 
   walkElements(lines, { tightParents, inlineTextParents, inlineCdata }, complain);
 
-  const parsed = new (new JSDOM('').window.DOMParser)().parseFromString(
+  const parsed = new DOMParser().parseFromString(
     text.replace(/^\uFEFF/, ''), 'application/xml');
   const error = parsed.getElementsByTagName('parsererror')[0];
   if (error) complain(1, `not well-formed XML: ${error.textContent.trim().split('\n')[0]}`);
