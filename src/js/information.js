@@ -39,6 +39,8 @@
     } else {
       dialog.setAttribute('open', '');
     }
+    // Opening focuses the closing button at the end; a tall dialog still reads from its top.
+    dialog.scrollTop = 0;
   }
 
   function closeInformation() {

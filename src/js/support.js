@@ -24,6 +24,8 @@
     } else {
       dialog.setAttribute('open', '');
     }
+    // Opening focuses the closing button at the end; a tall dialog still reads from its top.
+    dialog.scrollTop = 0;
   }
 
   // The element's own close raises "close", whose handler returns the focus; the fallback has
