@@ -66,7 +66,6 @@ Component build_core_area(const data::CoreArea& area) {
 
 Component build_dialog() {
   ComponentBuilder builder;
-  builder.with_scope = true;
   builder.component.default_set = default_set({"allow-message", "allow-save", "allow-open"});
   // Asking and confirming have no command of their own: the message dialog serves them.
   const std::pair<std::string_view, std::string_view> governed[] = {{"ask", "message"},

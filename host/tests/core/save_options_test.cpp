@@ -1,0 +1,96 @@
+// Decoding of the save dialog's options and where the dialog starts.
+#include "save_options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+TEST(SaveOptions, DecodesTheRecordThePageSends) {
+  const auto options =
+      decode_save_options({{"options",
+                            {{"defaultPath", "veltrane-extraction.xml"},
+                             {"filters",
+                              {{{"name", "XML"}, {"extensions", {"xml"}}},
+                               {{"name", "Text"}, {"extensions", {"txt", "text"}}}}},
+                             {"title", "ignored"}}}});
+  ASSERT_TRUE(options.has_value()) << options.error();
+  EXPECT_EQ(options->default_path, "veltrane-extraction.xml");
+  ASSERT_EQ(options->filters.size(), 2u);
+  EXPECT_EQ(options->filters[1].name, "Text");
+  EXPECT_THAT(options->filters[1].extensions, ElementsAre("txt", "text"));
+}
+
+TEST(SaveOptions, MissingPartsGiveEmptyOptions) {
+  for (const Json& args :
+       {Json::object(), Json{{"options", nullptr}}, Json{{"options", Json::object()}},
+        Json{{"options", {{"defaultPath", nullptr}, {"filters", nullptr}}}}}) {
+    const auto options = decode_save_options(args);
+    ASSERT_TRUE(options.has_value()) << args.dump();
+    EXPECT_FALSE(options->default_path.has_value());
+    EXPECT_TRUE(options->filters.empty());
+  }
+}
+
+TEST(SaveOptions, WrongTypesNameTheField) {
+  struct Row {
+    Json args;
+    std::string field;
+  };
+  const Row rows[] = {
+      {Json::array(), "options"},
+      {Json{{"options", 1}}, "options"},
+      {Json{{"options", {{"defaultPath", 3}}}}, "options.defaultPath"},
+      {Json{{"options", {{"filters", "xml"}}}}, "options.filters"},
+      {Json{{"options", {{"filters", {5}}}}}, "options.filters[0]"},
+      {Json{{"options", {{"filters", {{{"extensions", {"xml"}}}}}}}}, "options.filters[0].name"},
+      {Json{{"options", {{"filters", {{{"name", "X"}}}}}}}, "options.filters[0].extensions"},
+      {Json{{"options", {{"filters", {{{"name", "X"}, {"extensions", {"a", 2}}}}}}}},
+       "options.filters[0].extensions[1]"},
+  };
+  for (const Row& row : rows) {
+    const auto options = decode_save_options(row.args);
+    ASSERT_FALSE(options.has_value()) << row.args.dump();
+    EXPECT_THAT(options.error(), HasSubstr("plugin:dialog|save"));
+    EXPECT_THAT(options.error(), HasSubstr("argument " + row.field + ":"));
+  }
+}
+
+TEST(SaveDialogStart, FollowsTheDefaultPath) {
+  const auto folders = [](const std::string& path) { return path == "/home/u/Documents"; };
+  struct Row {
+    std::optional<std::string> default_path;
+    std::optional<std::string> folder;
+    std::string name;
+  };
+  const Row rows[] = {
+      {std::nullopt, std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"veltrane-ready.xml", std::nullopt, "veltrane-ready.xml"},
+      {"/home/u/out/result.xml", "/home/u/out", "result.xml"},
+      {"/home/u/Documents", "/home/u/Documents", ""},
+      {"/result.xml", "/", "result.xml"},
+      {"/home/u/new/", "/home/u/new", ""},
+  };
+  for (const Row& row : rows) {
+    const SaveDialogStart start = plan_save_dialog_start(row.default_path, folders);
+    EXPECT_EQ(start.folder, row.folder) << row.default_path.value_or("<none>");
+    EXPECT_EQ(start.file_name, row.name) << row.default_path.value_or("<none>");
+  }
+}
+
+TEST(SaveDialogStart, ABareNameNeverAsksTheFileSystem) {
+  bool asked = false;
+  plan_save_dialog_start("tmp", [&asked](const std::string&) { return asked = true; });
+  EXPECT_FALSE(asked);
+  // The real file system: "/" is a folder.
+  EXPECT_EQ(plan_save_dialog_start("/").folder, "/");
+}
+
+}  // namespace
+}  // namespace veltrane
