@@ -68,8 +68,8 @@
     return new Promise((resolve) => { global.setTimeout(resolve, milliseconds); });
   }
 
-  // Shows the three staged texts; the result of `submission` is released only after all
-  // three have had their time, so no answer is ever reported ready in under 4.5 seconds.
+  // Shows the three staged texts, 1500 ms each. Gives true only when all three have run for a
+  // revision that is still current and has not failed, so no result is published sooner.
   async function runVisibleProcessing(revision, submission) {
     setProcessingText(STAGES[0]);
     for (let stage = 1; stage <= STAGES.length; stage += 1) {
