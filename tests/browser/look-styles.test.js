@@ -227,6 +227,30 @@ test('the workspace link scrolls the workspace to 28 px below the top', async ()
   await page.close();
 });
 
+test('nothing runs out of the page sideways, in either language, from 320 to 1280 px', async () => {
+  const page = await openPage();
+  for (const language of ['en', 'es']) {
+    await page.evaluate((code) => {
+      document.querySelector(`[data-language="${code}"]`).click();
+      for (const details of document.querySelectorAll('details')) details.open = true;
+    }, language);
+    for (const width of [1280, 820, 800, 640, 420, 320]) {
+      await page.setViewportSize({ width, height: 900 });
+      const outside = await page.evaluate(() => {
+        const right = document.documentElement.clientWidth;
+        // The orbit's decoration may reach past the edge; the body clips it.
+        return [...document.querySelectorAll('header *, main *, footer *')]
+          .filter((e) => !e.closest('.veltrane-orbit') && e.getBoundingClientRect().right > right + 0.5)
+          .map((e) => `${e.tagName.toLowerCase()}.${e.className}#${e.id}`);
+      });
+      assert.deepEqual(outside, [], `${language} at ${width} px`);
+      const header = await page.evaluate(() => document.querySelector('.header-inner').getBoundingClientRect().height);
+      assert.ok(header <= 64, `${language} at ${width} px: the header stays one row (${header} px)`);
+    }
+  }
+  await page.close();
+});
+
 test('screenshots of the page at 1280, 820, 640 and 420 px, with the dialogs at 1280 and 420 px', async () => {
   fs.mkdirSync(SHOTS, { recursive: true });
   for (const width of [1280, 820, 640, 420]) {
