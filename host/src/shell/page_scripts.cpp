@@ -7,10 +7,15 @@ const std::string_view kLinkInterceptionScript = R"JS((function (global) {
   var schemes = ["http:", "https:", "mailto:", "tel:"];
   function openExternalUrl(url) {
     var bridge = global.hostBridge;
-    if (!bridge || typeof bridge.invokeCommand !== "function") return;
+    if (!bridge) return;
+    var sent;
+    if (typeof bridge.openExternalUrl === "function") {
+      sent = bridge.openExternalUrl(url);
+    } else if (typeof bridge.invokeCommand === "function") {
+      sent = bridge.invokeCommand("plugin:opener|open_url", { url: url });
+    }
     // The answer is not awaited: a refusal reaches no one.
-    Promise.resolve(bridge.invokeCommand("plugin:opener|open_url", { url: url }))
-      .catch(function () {});
+    Promise.resolve(sent).catch(function () {});
   }
   global.addEventListener("click", function (event) {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
