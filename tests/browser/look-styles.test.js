@@ -72,6 +72,12 @@ test('the status line takes its colour from its kind', async () => {
   });
   assert.deepEqual(await styleOf(page, '#processing-status', ['font-size', 'font-weight', 'line-height', 'min-height']),
     { 'font-size': '16px', 'font-weight': '700', 'line-height': '24px', 'min-height': '18px' });
+  const layout = await page.evaluate(() => {
+    const status = document.getElementById('processing-status').getBoundingClientRect();
+    const option = document.querySelector('.compatibility-option').getBoundingClientRect();
+    return { gap: status.top - option.bottom, height: status.height };
+  });
+  assert.deepEqual(layout, { gap: 9, height: 18 });
   await page.close();
 });
 
@@ -94,6 +100,43 @@ test('the result button is a faded pill while disabled and a solid green one wit
   });
   assert.equal((await styleOf(page, '#download-result .button-icon', ['filter'])).filter, 'brightness(0) invert(1)');
   assert.ok((await page.locator('#download-result').boundingBox()).height >= 50);
+  await page.close();
+});
+
+test('each picture is drawn at its size on the page', async () => {
+  const page = await openPage();
+  const measure = () => page.evaluate(() => {
+    const out = {};
+    for (const sel of ['.brand-mark', '#information-button img', '#download-result .button-icon',
+      '#select-file-button .button-icon', '.output-symbol', '.orbit-node', '.flow-icon',
+      '#information-dialog .information-heading img', '#support-dialog .information-heading img']) {
+      // Computed sizes also hold for the pictures of the closed dialogs.
+      const style = getComputedStyle(document.querySelector(sel));
+      out[sel] = [parseFloat(style.width), parseFloat(style.height)];
+    }
+    const brand = getComputedStyle(document.querySelector('.brand-mark'));
+    out.brand = [brand.borderRadius, brand.transform];
+    const card = getComputedStyle(document.querySelector('.veltrane2-start-panel'));
+    out.corner = [card.backgroundImage.includes('/assets/icons/continue.png'), card.backgroundSize.includes('72px 72px')];
+    out.loadControl = [document.getElementById('select-file-button').offsetWidth >= 174,
+      getComputedStyle(document.querySelector('#select-file-button .button-icon')).filter];
+    return out;
+  });
+  const turned = `matrix(${Math.cos(-Math.PI / 45).toFixed(6)}, ${Math.sin(-Math.PI / 45).toFixed(6)}, `
+    + `${(-Math.sin(-Math.PI / 45)).toFixed(6)}, ${Math.cos(-Math.PI / 45).toFixed(6)}, 0, 0)`;
+  const wide = await measure();
+  wide.brand[1] = wide.brand[1].replace(/-?\d+\.\d+/g, (n) => Number(n).toFixed(6));
+  assert.deepEqual(wide, {
+    '.brand-mark': [38, 38], '#information-button img': [18, 18], '#download-result .button-icon': [17, 17],
+    '#select-file-button .button-icon': [28, 28], '.output-symbol': [52, 52], '.orbit-node': [58, 58],
+    '.flow-icon': [42, 42], '#information-dialog .information-heading img': [62, 62],
+    '#support-dialog .information-heading img': [62, 62], brand: ['14px', turned], corner: [true, true],
+    loadControl: [true, 'brightness(0) invert(1)'],
+  });
+  await page.setViewportSize({ width: 640, height: 900 });
+  const narrow = await measure();
+  assert.deepEqual([narrow['#information-dialog .information-heading img'], narrow['#support-dialog .information-heading img']],
+    [[48, 48], [48, 48]]);
   await page.close();
 });
 
