@@ -21,6 +21,7 @@ async function openPage({ width = 1280, height = 900, fresh = false, blockTransl
   await page.addInitScript((seen) => {
     if (seen) localStorage.setItem('veltrane.information.seen', 'true');
     else localStorage.removeItem('veltrane.information.seen');
+    localStorage.setItem('veltrane-language', 'en');
   }, !fresh);
   await page.goto(`${ORIGIN}/index.html`, { waitUntil: 'load' });
   if (!blockTranslation) {
@@ -306,6 +307,16 @@ test('screenshots of the page at 1280, 820, 640 and 420 px, with the dialogs at 
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
     assert.equal(overflow, 0, `no sideways scrolling at ${width} px`);
     await page.screenshot({ path: path.join(SHOTS, `page-${width}.png`), fullPage: true });
+    if (width === 1280) {
+      // The workspace as it looks once a result is ready, as the controller leaves it.
+      await page.evaluate(() => {
+        const status = document.getElementById('processing-status');
+        status.setAttribute('data-kind', 'success');
+        status.textContent = 'Your Veltrane file is ready.';
+        document.getElementById('download-result').disabled = false;
+      });
+      await page.locator('.compiler-card').screenshot({ path: path.join(SHOTS, 'workspace-ready-1280.png') });
+    }
     if (width === 1280 || width === 420) {
       await page.locator('#support-button').click();
       await page.screenshot({ path: path.join(SHOTS, `support-${width}.png`) });
