@@ -24,7 +24,7 @@
     } else {
       dialog.setAttribute('open', '');
     }
-    // Opening focuses the closing button at the end; a tall dialog still reads from its top.
+    // Opening focuses a control inside, which can scroll a tall dialog; it still reads from the top.
     dialog.scrollTop = 0;
   }
 
