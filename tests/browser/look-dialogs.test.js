@@ -132,3 +132,17 @@ test('the support dialog opens modally from its button and every way of closing 
   assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), [SEEN_KEY]);
   await page.close();
 });
+
+test('in the default 800 × 600 window the tall information dialog opens reading from its top', async () => {
+  const page = await b.context.newPage();
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.goto(`${ORIGIN}/index.html`, { waitUntil: 'commit' });
+  await page.evaluate(() => localStorage.clear());
+  await reload(page);
+  const scroll = await page.evaluate(() => {
+    const dialog = document.getElementById('information-dialog');
+    return { tall: dialog.scrollHeight > dialog.clientHeight, top: dialog.scrollTop, active: document.activeElement.id };
+  });
+  assert.deepEqual(scroll, { tall: true, top: 0, active: 'information-start-button' });
+  await page.close();
+});
