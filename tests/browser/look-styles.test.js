@@ -35,6 +35,35 @@ const styleOf = (page, selector, properties, pseudo = null) => page.evaluate(([s
   return Object.fromEntries(props.map((p) => [p, style.getPropertyValue(p)]));
 }, [selector, properties, pseudo]);
 
+test('the page takes its look from main.css with its four parts in order, then app.css', async () => {
+  const page = await openPage();
+  const sheets = await page.evaluate(() => [...document.styleSheets].map((sheet) => ({
+    href: sheet.href.replace(location.origin, ''),
+    imports: [...sheet.cssRules].filter((r) => r instanceof CSSImportRule)
+      .map((r) => [r.href, r.styleSheet.cssRules.length > 0]),
+    importsFirst: [...sheet.cssRules].findIndex((r) => !(r instanceof CSSImportRule)),
+  })));
+  assert.deepEqual(sheets, [
+    { href: '/css/main.css', importsFirst: 4, imports: [['./layout.css', true], ['./components.css', true],
+      ['./information.css?v=20260803-1', true], ['./semantic.css', true]] },
+    { href: '/css/app.css', importsFirst: 0, imports: [] },
+  ]);
+  await page.close();
+});
+
+test('the look needs nothing from outside and no font file', async () => {
+  const page = await b.context.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push([request.url(), request.resourceType()]));
+  await page.goto(`${ORIGIN}/index.html`, { waitUntil: 'networkidle' });
+  const foreign = requests.filter(([url]) => !url.startsWith(`${ORIGIN}/`) && !url.startsWith('data:'));
+  assert.deepEqual(foreign, []);
+  assert.deepEqual(requests.filter(([, type]) => type === 'font'), []);
+  const images = requests.filter(([, type]) => type === 'image').map(([url]) => url.replace(ORIGIN, '')).sort();
+  assert.ok(images.includes('/assets/icons/continue.png') && images.includes('/assets/logo/logo.png'), images.join(' '));
+  await page.close();
+});
+
 test('before the first translation nothing of the body shows or takes the focus; after it the page shows', async () => {
   const pending = await openPage({ blockTranslation: true });
   const before = await pending.evaluate(() => {
