@@ -89,11 +89,11 @@
     return index > start && source.charCodeAt(index) === SLASH;
   }
 
-  function readElementToken(source, start) {
-    if (start < 0 || source.startsWith('<!', start) || source.startsWith('<?', start)) {
-      return null;
-    }
-    const closing = source.startsWith('</', start);
+  // Reads the element tag at `start` into `tag` without cutting any text out, so that a walk
+  // over a large document allocates nothing per tag. False when no element token starts there.
+  function scanElementTag(source, start, tag) {
+    if (start < 0 || source.startsWith('<!', start) || source.startsWith('<?', start)) return false;
+    const closing = source.charCodeAt(start + 1) === SLASH;
     const nameStart = start + (closing ? 2 : 1);
     let nameEnd = nameStart;
     if (nameEnd < source.length && isNameStart(source.charCodeAt(nameEnd))) {
@@ -102,15 +102,26 @@
     }
     // An unreadable name is decided before the end is looked for: the token is nothing either
     // way, and the caller's skip then scans the markup only once.
-    if (nameEnd === nameStart) return null;
+    if (nameEnd === nameStart) return false;
     const end = findMarkupEnd(source, start);
-    if (end === -1) return null;
+    if (end === -1) return false;
+    tag.closing = closing;
+    tag.nameStart = nameStart;
+    tag.nameEnd = nameEnd;
+    tag.end = end;
+    tag.selfClosing = !closing && endsAsEmptyElement(source, start, end);
+    return true;
+  }
+
+  function readElementToken(source, start) {
+    const tag = {};
+    if (!scanElementTag(source, start, tag)) return null;
     return {
-      closing,
-      end,
-      name: source.slice(nameStart, nameEnd),
-      raw: source.slice(start, end),
-      selfClosing: !closing && endsAsEmptyElement(source, start, end),
+      closing: tag.closing,
+      end: tag.end,
+      name: source.slice(tag.nameStart, tag.nameEnd),
+      raw: source.slice(start, tag.end),
+      selfClosing: tag.selfClosing,
     };
   }
 
@@ -132,34 +143,44 @@
     return null;
   }
 
+  function hasName(source, tag, name) {
+    return tag.nameEnd - tag.nameStart === name.length && source.startsWith(name, tag.nameStart);
+  }
+
   // One walk over the root's content from just past its opening tag. Calls `onChild` with each
   // complete direct child. Returns the root's closing tag as {start, end}, or a failure word:
   // 'unterminated' for markup without an end, 'unclosed' when the closing tag never comes.
   function walkDirectChildren(source, root, onChild) {
+    const tag = { closing: false, nameStart: 0, nameEnd: 0, end: 0, selfClosing: false };
     let depth = 0;
-    let current = null;
+    let childStart = 0;
+    let childInnerStart = 0;
+    let childNameEnd = 0;
     let cursor = source.indexOf('<', root.end);
     while (cursor !== -1) {
-      const token = readElementToken(source, cursor);
       let next;
-      if (token === null) {
+      if (!scanElementTag(source, cursor, tag)) {
         next = findMarkupEnd(source, cursor);
         if (next === -1) return 'unterminated';
       } else {
-        next = token.end;
+        next = tag.end;
         if (depth === 0) {
-          if (token.closing) {
-            if (token.name === root.name) return { start: cursor, end: token.end };
-          } else if (token.selfClosing) {
-            onChild(childRecord(token, cursor, token.end, token.end));
+          if (tag.closing) {
+            if (hasName(source, tag, root.name)) return { start: cursor, end: tag.end };
+          } else if (tag.selfClosing) {
+            onChild(childRecord(source, cursor, tag.nameEnd, tag.end, tag.end, tag.end));
           } else {
-            current = { token, start: cursor };
+            childStart = cursor;
+            childNameEnd = tag.nameEnd;
+            childInnerStart = tag.end;
             depth = 1;
           }
-        } else if (token.closing) {
+        } else if (tag.closing) {
           depth -= 1;
-          if (depth === 0) onChild(childRecord(current.token, current.start, token.end, cursor));
-        } else if (!token.selfClosing) {
+          if (depth === 0) {
+            onChild(childRecord(source, childStart, childNameEnd, childInnerStart, tag.end, cursor));
+          }
+        } else if (!tag.selfClosing) {
           depth += 1;
         }
       }
@@ -168,9 +189,14 @@
     return 'unclosed';
   }
 
-  function childRecord(token, start, end, innerEnd) {
+  function childRecord(source, start, nameEnd, innerStart, end, innerEnd) {
     return Object.freeze({
-      innerStart: token.end, name: token.name, opening: token.raw, start, end, innerEnd,
+      innerStart,
+      name: source.slice(start + 1, nameEnd),
+      opening: source.slice(start, innerStart),
+      start,
+      end,
+      innerEnd,
     });
   }
 
@@ -298,9 +324,10 @@
       return left > right ? 1 : 0;
     }
 
+    // Sorting first lets exact duplicates be dropped as neighbours, without hashing large texts.
     function distinctSorted(values) {
-      const distinct = [...new Set(values.filter((value) => value.length > 0))];
-      return distinct.sort(compareText);
+      const sorted = values.filter((value) => value.length > 0).sort(compareText);
+      return sorted.filter((value, index) => index === 0 || value !== sorted[index - 1]);
     }
 
     function mergeRegressions(stateA, stateB) {
@@ -444,15 +471,26 @@
         throw new TypeError('Browser XML APIs are required.');
       }
 
+      // The last accepted text and its document. The workspace validates the final state and
+      // then serializes that same text; parsing is deterministic, so the second parse of a large
+      // state is saved. Only one document is held, and never handed out.
+      let lastText = null;
+      let lastDocument = null;
+
       function parseXml(xmlText) {
         if (typeof xmlText !== 'string' || isBlank(xmlText)) {
           throw new Error('No hay contenido XML para procesar.');
         }
+        if (xmlText === lastText) return lastDocument;
         if (DOCTYPE.test(xmlText)) {
           throw new Error('El archivo contiene una declaración DOCTYPE no permitida.');
         }
+        lastText = null;
+        lastDocument = null;
         const documentNode = new Parser().parseFromString(xmlText, 'application/xml');
         if (reportsFailure(documentNode)) throw new Error('El archivo no contiene XML válido.');
+        lastText = xmlText;
+        lastDocument = documentNode;
         return documentNode;
       }
 

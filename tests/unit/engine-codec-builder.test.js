@@ -48,6 +48,31 @@ test('the codec uses the parser and serializer it was given', () => {
   assert.deepEqual(calls, ['application/xml']);
 });
 
+test('a text just accepted is not parsed again; a refused one is parsed each time', () => {
+  let parses = 0;
+  class CountingParser {
+    parseFromString(text, type) {
+      parses += 1;
+      return new window.DOMParser().parseFromString(text, type);
+    }
+  }
+  const own = core.createBrowserXmlCodec({ DOMParser: CountingParser, XMLSerializer: window.XMLSerializer });
+  const fresh = core.createBrowserXmlCodec({ DOMParser: window.DOMParser, XMLSerializer: window.XMLSerializer });
+  const text = '<a>\r\n&#65;<b></b></a>';
+  own.validateXml(text);
+  assert.equal(own.serializeRoot(text), fresh.serializeRoot(text));
+  assert.equal(parses, 1);
+  own.validateXml('<other/>');
+  assert.equal(own.serializeRoot(text), '<a>\nA<b/></a>');
+  assert.equal(parses, 3);
+  for (let round = 0; round < 2; round += 1) {
+    throwsExactly(() => own.validateXml('<a>'), window.Error, 'El archivo no contiene XML válido.');
+  }
+  assert.equal(parses, 5);
+  throwsExactly(() => own.serializeRoot('<a><!DOCTYPE'), window.Error,
+    'El archivo contiene una declaración DOCTYPE no permitida.');
+});
+
 const stubSerialize = (text) => `<veltrane_state>${text}</veltrane_state>`;
 
 test('builder creation: instructions first, then the serializer', () => {
