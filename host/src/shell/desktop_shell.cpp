@@ -107,6 +107,8 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   WebKitWebView* view = create_web_view(setup);
   if (view == nullptr) return std::unexpected("the web view could not be created");
   gtk_window_set_child(window, GTK_WIDGET(view));
+  // The keyboard belongs to the page from the start, not only after a first click.
+  gtk_widget_grab_focus(GTK_WIDGET(view));
   load_start_page(view, definition.start_page);
   if (definition.visible) gtk_window_present(window);
   return {};

@@ -15,7 +15,18 @@
 namespace veltrane::testing {
 
 void ensure_gtk() {
-  static const bool started = gtk_init_check();
+  static const bool started = [] {
+    // Everything GTK and GLib keep for a user (recent files, settings, caches) goes to folders
+    // of this test process, never to the home folder of whoever runs the tests.
+    static TempFolder user_folders;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
+                                 "XDG_STATE_HOME"}) {
+      std::string folder = user_folders.file(variable);
+      g_mkdir_with_parents(folder.c_str(), 0700);
+      g_setenv(variable, folder.c_str(), TRUE);
+    }
+    return gtk_init_check();
+  }();
   if (!started) throw std::runtime_error("these tests need a display (run them under xvfb-run)");
 }
 
@@ -85,7 +96,8 @@ void FakeSaveDialog::choose_save_path(SaveDialogOptions options,
       pending);
 }
 
-PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders) {
+PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders,
+                         bool real_save_dialog) {
   ensure_gtk();
   if (!folders) {
     own_folder_ = std::make_unique<TempFolder>();
@@ -94,8 +106,15 @@ PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folde
   context_ = std::make_unique<ApplicationContext>(build_application_context(std::move(files)));
   const CommandAuthority& authority = context_->authority();
   write_scope_ = std::make_unique<FileWriteScope>(authority.global_scope("fs"));
+  window_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_default_size(window_, 800, 600);
+  SaveDialog* dialog = &save_dialog;
+  if (real_save_dialog) {
+    gtk_save_dialog_ = std::make_unique<GtkSaveDialog>(window_);
+    dialog = gtk_save_dialog_.get();
+  }
   router_ = std::make_unique<Router>(
-      authority, PlatformServices{&save_dialog, &message_box, &text_file_writer, &url_launcher},
+      authority, PlatformServices{dialog, &message_box, &text_file_writer, &url_launcher},
       *write_scope_);
 
   WebViewSetup setup;
@@ -109,8 +128,6 @@ PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folde
   setup.launcher = &url_launcher;
   setup.folders = *folders;
 
-  window_ = GTK_WINDOW(gtk_window_new());
-  gtk_window_set_default_size(window_, 800, 600);
   view_ = create_web_view(setup);
   g_object_ref(view_);
   gtk_window_set_child(window_, GTK_WIDGET(view_));

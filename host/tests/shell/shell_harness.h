@@ -18,6 +18,7 @@
 #include "core/platform.h"
 #include "core/router.h"
 #include "core/write_scope.h"
+#include "shell/save_dialog.h"
 #include "shell/text_file_writer.h"
 #include "shell/web_view.h"
 
@@ -70,7 +71,10 @@ class FakeUrlLauncher final : public UrlLauncher {
 // bridge scripts and the services' page scripts, fake dialogs and launcher and the real writer.
 class PageHarness {
  public:
-  explicit PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders = std::nullopt);
+  // With `real_save_dialog`, the router reaches the program's GTK save dialog instead of the
+  // fake, modal on the harness's window.
+  explicit PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders = std::nullopt,
+                       bool real_save_dialog = false);
   ~PageHarness();
 
   WebKitWebView* view() const { return view_; }
@@ -99,6 +103,7 @@ class PageHarness {
  private:
   std::unique_ptr<TempFolder> own_folder_;
   std::unique_ptr<ApplicationContext> context_;
+  std::unique_ptr<GtkSaveDialog> gtk_save_dialog_;
   std::unique_ptr<FileWriteScope> write_scope_;
   std::unique_ptr<Router> router_;
   GtkWindow* window_ = nullptr;
