@@ -60,23 +60,27 @@ function measure(targetBytes, rounds) {
     return documentNode.documentElement.localName;
   }
 
-  function fastest(run) {
-    let best = Infinity;
-    for (let round = 0; round < rounds; round += 1) {
-      const start = performance.now();
-      run();
-      best = Math.min(best, performance.now() - start);
-    }
-    return best;
+  function time(run) {
+    const start = performance.now();
+    run();
+    return performance.now() - start;
   }
 
   const resumeLength = pipeline().length;
   if (parse() !== 'bench') throw new Error('baseline document did not parse');
-  return { answerLength: answer.length, resumeLength, pipelineMs: fastest(pipeline), parseMs: fastest(parse) };
+  // Rounds alternate between the two so that both see the same state of the machine; the
+  // fastest of each is the figure least disturbed by collection and other load.
+  let pipelineMs = Infinity;
+  let parseMs = Infinity;
+  for (let round = 0; round < rounds; round += 1) {
+    pipelineMs = Math.min(pipelineMs, time(pipeline));
+    parseMs = Math.min(parseMs, time(parse));
+  }
+  return { answerLength: answer.length, resumeLength, pipelineMs, parseMs };
 }
 
 function roundsFor(mb) {
-  return mb <= 1 ? 5 : mb <= 4 ? 3 : 2;
+  return mb < 1 ? 8 : mb <= 1 ? 5 : mb <= 4 ? 3 : 2;
 }
 
 function report(environment, rows) {

@@ -40,7 +40,6 @@
   // The markup tokenizer, shared by the state checks and the section reorder so that both read
   // a document in exactly the same way.
 
-  const LESS_THAN = 0x3c;
   const GREATER_THAN = 0x3e;
   const SLASH = 0x2f;
 

@@ -139,8 +139,8 @@ for (const [label, text, expected] of acceptedSections) {
 }
 
 test('a comment sharing characters with its opening "<!--" does not end early', () => {
-  const text = state('<open_items><!--> still a comment --></open_items>');
-  assert.equal(lenient.merge(text, EMPTY_STATE).stateXml.split('\n')[3], '<!--> still a comment -->');
+  const text = state('<open_items><!--></open_items>--></open_items>');
+  assert.equal(lenient.merge(text, EMPTY_STATE).stateXml.split('\n')[3], '<!--></open_items>-->');
 });
 
 test('empty sections in every written form are accepted and enter nothing', () => {
