@@ -2,8 +2,8 @@
 // file with Brotli and writes, into the output folder:
 //   embedded_blob.bin      all compressed streams, back to back
 //   embedded_paths.gperf   the gperf keyword file mapping each path to its entry number
-//   embedded_entries.inc   VELTRANE_ENTRY(path, offset, size) rows in byte order of the paths
-//   embedded_hashes.inc    the script hashes, one string literal per ".js" file
+//   embedded_entries.inc   VELTRANE_ENTRY(path, offset, size, decoded size) rows in byte order of
+//   the paths embedded_hashes.inc    the script hashes, one string literal per ".js" file
 // Only files whose content changed are rewritten, so unchanged outputs keep their timestamps.
 #include <brotli/encode.h>
 #include <glib.h>
@@ -37,10 +37,18 @@ void write_if_changed(const fs::path& path, const std::string& content) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// The window is the smallest that holds the whole file: the decoder sizes its ring buffer by
+// the window, so a small file in a large window would cost a large allocation per lookup.
+int window_for(size_t size) {
+  int bits = BROTLI_MIN_WINDOW_BITS;
+  while (bits < BROTLI_MAX_WINDOW_BITS && (size_t{1} << bits) - 16 < size) ++bits;
+  return bits;
+}
+
 std::string compress(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, window_for(bytes.size()), BROTLI_MODE_GENERIC,
                              bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("Brotli compression failed");
@@ -119,7 +127,7 @@ int main(int argc, char** argv) {
       const std::string bytes = read_file(file);
       const std::string packed = compress(bytes);
       entries << "VELTRANE_ENTRY(" << c_literal(path) << ", " << blob.size() << "u, "
-              << packed.size() << "u),\n";
+              << packed.size() << "u, " << bytes.size() << "u),\n";
       blob += packed;
       keywords << c_literal(path) << ", " << i << "\n";
       if (path.ends_with(".js")) hashes << c_literal(script_hash(bytes)) << ",\n";

@@ -13,6 +13,17 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// `lowered` is already in lower case.
+bool equals_ignoring_case(std::string_view text, std::string_view lowered) {
+  if (text.size() != lowered.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowered[i]) return false;
+  }
+  return true;
+}
+
 std::string extension_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
@@ -56,7 +67,7 @@ bool starts_like_html(std::string_view body) {
                                                                  "<!--"};
   for (std::string_view opening : kOpenings) {
     if (body.size() < i + opening.size() + 1) continue;
-    if (lower(body.substr(i, opening.size())) != opening) continue;
+    if (!equals_ignoring_case(body.substr(i, opening.size()), opening)) continue;
     const char next = body[i + opening.size()];
     if (next == ' ' || next == '>') return true;
   }

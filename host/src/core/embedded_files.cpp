@@ -24,7 +24,7 @@ EmbeddedFileSet::EmbeddedFileSet(std::vector<std::pair<std::string, std::string>
   for (const auto& [path, bytes] : owned_->data) {
     if (owned_->index.contains(path)) continue;  // first one wins, as paths are unique
     owned_->index.emplace(path, owned_->entries.size());
-    owned_->entries.push_back({path, bytes});
+    owned_->entries.push_back({path, bytes, 0});
   }
   entries_ = owned_->entries;
 }
@@ -33,14 +33,15 @@ EmbeddedFileSet::EmbeddedFileSet(EmbeddedFileSet&&) noexcept = default;
 EmbeddedFileSet& EmbeddedFileSet::operator=(EmbeddedFileSet&&) noexcept = default;
 EmbeddedFileSet::~EmbeddedFileSet() = default;
 
+const EmbeddedEntry* EmbeddedFileSet::find(std::string_view path) const {
+  if (find_ != nullptr) return find_(path);
+  if (!owned_) return nullptr;
+  const auto found = owned_->index.find(path);
+  return found == owned_->index.end() ? nullptr : &owned_->entries[found->second];
+}
+
 std::optional<std::string_view> EmbeddedFileSet::compressed(std::string_view path) const {
-  const EmbeddedEntry* entry = nullptr;
-  if (find_ != nullptr) {
-    entry = find_(path);
-  } else if (owned_) {
-    auto found = owned_->index.find(path);
-    if (found != owned_->index.end()) entry = &owned_->entries[found->second];
-  }
+  const EmbeddedEntry* entry = find(path);
   if (entry == nullptr) return std::nullopt;
   return entry->compressed;
 }
@@ -48,8 +49,9 @@ std::optional<std::string_view> EmbeddedFileSet::compressed(std::string_view pat
 namespace {
 
 // Decodes one whole Brotli stream; nothing when it is damaged, truncated or followed by
-// stray bytes.
-std::optional<std::string> decompress(std::string_view stream) {
+// stray bytes. The buffer starts at the compressed size; `decoded_size`, when known, is where
+// it grows to when that is not enough.
+std::optional<std::string> decompress(std::string_view stream, std::size_t decoded_size) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (state == nullptr) return std::nullopt;
   std::string out;
@@ -59,9 +61,18 @@ std::optional<std::string> decompress(std::string_view stream) {
   std::size_t available_in = stream.size();
   BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    const std::size_t capacity = std::max<std::size_t>(out.capacity(), 16);
-    const std::size_t target = written == capacity ? capacity * 2 : capacity;
-    out.resize_and_overwrite(target, [](char*, std::size_t size) { return size; });
+    if (written == out.size()) {
+      // Grow to what the share of input consumed so far predicts for the whole stream, with
+      // some slack: text needs one or two rounds, an incompressible picture one short step.
+      const std::size_t consumed = std::max<std::size_t>(stream.size() - available_in, 1);
+      const std::size_t predicted =
+          written / consumed * stream.size() + written % consumed * stream.size() / consumed;
+      std::size_t target = written == 0
+                               ? std::max<std::size_t>(out.capacity(), 16)
+                               : std::max(written + written / 8 + 256, predicted + predicted / 8);
+      if (written > 0 && decoded_size > written) target = decoded_size + 1;
+      out.resize_and_overwrite(target, [](char*, std::size_t size) { return size; });
+    }
     auto* next_out = reinterpret_cast<std::uint8_t*>(out.data()) + written;
     std::size_t available_out = out.size() - written;
     result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
@@ -77,9 +88,9 @@ std::optional<std::string> decompress(std::string_view stream) {
 }  // namespace
 
 std::optional<std::string> EmbeddedFileSet::lookup(std::string_view path) const {
-  const std::optional<std::string_view> stream = compressed(path);
-  if (!stream) return std::nullopt;
-  return decompress(*stream);
+  const EmbeddedEntry* entry = find(path);
+  if (entry == nullptr) return std::nullopt;
+  return decompress(entry->compressed, entry->decoded_size);
 }
 
 std::vector<std::string_view> EmbeddedFileSet::paths() const {

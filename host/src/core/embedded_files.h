@@ -12,10 +12,12 @@
 
 namespace veltrane {
 
-// One stored file: its path ("/index.html") and its compressed bytes.
+// One stored file: its path ("/index.html"), its compressed bytes and, when known, the size
+// they decode to (0: unknown), which lets a lookup grow its buffer once instead of guessing.
 struct EmbeddedEntry {
   std::string_view path;
   std::string_view compressed;
+  std::size_t decoded_size = 0;
 };
 
 // Finds the entry stored under exactly `path`, or nullptr. The generated perfect-hash table
@@ -56,6 +58,7 @@ class EmbeddedFileSet {
 
  private:
   struct Owned;
+  const EmbeddedEntry* find(std::string_view path) const;
   std::span<const EmbeddedEntry> entries_;
   EmbeddedFinder find_ = nullptr;
   std::unique_ptr<Owned> owned_;  // set only by the owned-data constructor

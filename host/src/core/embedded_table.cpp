@@ -13,10 +13,10 @@ namespace {
 
 #include "embedded_paths.inc"
 
-#define VELTRANE_ENTRY(path, offset, size)                            \
-  EmbeddedEntry {                                                     \
-    std::string_view(path, sizeof(path) - 1),                         \
-        std::string_view(veltrane_embedded_blob_0 + (offset), (size)) \
+#define VELTRANE_ENTRY(path, offset, size, decoded)                              \
+  EmbeddedEntry {                                                                \
+    std::string_view(path, sizeof(path) - 1),                                    \
+        std::string_view(veltrane_embedded_blob_0 + (offset), (size)), (decoded) \
   }
 
 const EmbeddedEntry kEntries[] = {

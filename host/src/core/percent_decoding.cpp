@@ -1,5 +1,8 @@
 #include "percent_decoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace veltrane {
 namespace {
 
@@ -68,6 +71,30 @@ std::string repair_utf8(std::string_view bytes) {
     }
   }
   return out;
+}
+
+void repair_utf8_in_place(std::string& text) {
+  // Eight bytes at a time over ASCII, then one sequence at a time; only a damaged text is
+  // rebuilt.
+  const std::string_view bytes = text;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence(bytes, i, consumed);
+    if (length == 0) {
+      text = repair_utf8(bytes);
+      return;
+    }
+    i += length;
+  }
 }
 
 std::string percent_decode(std::string_view text) {

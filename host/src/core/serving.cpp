@@ -39,14 +39,19 @@ std::string request_path(std::string_view request_url) {
 
 ServedResponse serve_request(const EmbeddedFileSet& files, std::string_view request_url) {
   const std::string path = request_path(request_url);
-  const std::string candidates[] = {path, path + ".html", path + "/index.html", "/index.html"};
-  for (const std::string& candidate : candidates) {
+  static constexpr std::string_view kSuffixes[] = {"", ".html", "/index.html"};
+  std::string candidate;
+  for (std::size_t i = 0; i <= std::size(kSuffixes); ++i) {
+    if (i < std::size(kSuffixes)) {
+      candidate.assign(path).append(kSuffixes[i]);
+    } else {
+      candidate.assign("/index.html");
+    }
     std::optional<std::string> body = files.lookup(candidate);
     if (!body) continue;
-    ServedResponse response{200, content_type_for(candidate, *body),
-                            std::string(kApplicationOrigin), std::move(*body)};
-    if (candidate.ends_with(".html")) response.body = repair_utf8(response.body);
-    return response;
+    if (candidate.ends_with(".html")) repair_utf8_in_place(*body);
+    std::string type = content_type_for(candidate, *body);
+    return ServedResponse{200, std::move(type), std::string(kApplicationOrigin), std::move(*body)};
   }
   return ServedResponse{500, "text/plain", std::string(kApplicationOrigin),
                         "the embedded file set holds no file for " + path + " and no index.html"};
