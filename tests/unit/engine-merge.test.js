@@ -132,6 +132,12 @@ for (const [label, innerA, innerB, expectedBody, conflictSections] of sectionCas
   });
 }
 
+test('text order: U+1F600 before U+FFFF, which only a lenient validator lets through', () => {
+  const lenient = core.createComparativeEngine({ validateXml() {} });
+  const result = lenient.merge(state('<open_items>\uffff</open_items>'), state('<open_items>\u{1F600}</open_items>'));
+  assert.deepEqual(lines(result.stateXml).slice(3, 5), ['\u{1F600}', '\uffff']);
+});
+
 test('two documents without sections give exactly three lines', () => {
   assert.equal(engine.merge(state('\n  '), state('')).stateXml,
     `${DECLARATION}\n<veltrane_state>\n</veltrane_state>`);
