@@ -146,7 +146,7 @@ test('damaged states reach the textual checks and the reorder, which always end'
         assert.equal(core.reorder(core.reorder(stateXml)), core.reorder(stateXml), `round ${round}: reorder is stable`);
       } catch (error) {
         assert.ok(isListedError(error), `round ${round}: unlisted ${error && error.message}`);
-        messages.add(error.message.replace(/element .*|^.* contains/, ''));
+        messages.add(error.message);
       }
     }
   });
