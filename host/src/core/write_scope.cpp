@@ -1,15 +1,29 @@
 #include "write_scope.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "scope_patterns.h"
 
 namespace veltrane {
 namespace {
 
+// Drops empty and "." parts, which name the same file to the kernel. ".." stays: through a
+// symbolic link "a/link/../b" need not be "a/b", so folding it could admit another file.
 std::string normal_form(std::string_view path) {
-  return std::filesystem::path(path).lexically_normal().string();
+  std::string normal = path.starts_with('/') ? "/" : "";
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!normal.empty() && normal.back() != '/') normal += '/';
+      normal += part;
+    }
+    start = end + 1;
+  }
+  if (path.ends_with('/') && !normal.ends_with('/')) normal += '/';
+  return normal;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& path) {

@@ -21,8 +21,8 @@ class FileWriteScope {
   // Refuses exactly the one file `path`, whatever allows it.
   void deny_exact(std::string_view path);
 
-  // True when neither list denies `path` and one of them allows it. Paths are compared in
-  // their lexically normal form, so "/a/./b" and "/a//b" are both "/a/b".
+  // True when neither list denies `path` and one of them allows it. Paths are compared with
+  // empty and "." parts dropped, so "/a/./b" and "/a//b" are both "/a/b"; ".." is kept.
   bool is_allowed(std::string_view path) const;
 
  private:

@@ -22,7 +22,7 @@ TEST(FileWriteScope, StartsEmptyAndAdmitsExactlyTheChosenFiles) {
   const Row rows[] = {{"/home/u/a.xml", true},
                       {"/home/u/./a.xml", true},
                       {"/home/u//a.xml", true},
-                      {"/home/x/../u/a.xml", true},
+                      {"/home/x/../u/a.xml", false},
                       {"/home/u/a.xml/", false},
                       {"/home/u/a.xm", false},
                       {"/home/u/A.xml", false},
