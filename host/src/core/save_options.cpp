@@ -67,7 +67,7 @@ std::expected<SaveDialogOptions, std::string> decode_save_options(const nlohmann
   return options;
 }
 
-SaveDialogStart plan_save_dialog_start(
+SaveDialogPlan plan_save_dialog_start(
     const std::optional<std::string>& default_path,
     const std::function<bool(const std::string&)>& is_directory) {
   if (!default_path || default_path->empty()) return {};

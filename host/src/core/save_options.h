@@ -17,7 +17,7 @@ std::expected<SaveDialogOptions, std::string> decode_save_options(const nlohmann
 
 // How the dialog starts: in `folder` (nothing: the dialog's own default) with `file_name`
 // in its name box.
-struct SaveDialogStart {
+struct SaveDialogPlan {
   std::optional<std::string> folder;
   std::string file_name;
 };
@@ -25,7 +25,7 @@ struct SaveDialogStart {
 // A bare name fills the name box; a path with a folder part starts in that folder with its
 // last part as the name; a path naming an existing folder starts there with an empty name.
 // `is_directory` answers whether a path names an existing folder (default: the file system).
-SaveDialogStart plan_save_dialog_start(
+SaveDialogPlan plan_save_dialog_start(
     const std::optional<std::string>& default_path,
     const std::function<bool(const std::string&)>& is_directory = {});
 

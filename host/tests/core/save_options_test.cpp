@@ -61,7 +61,7 @@ TEST(SaveOptions, WrongTypesNameTheField) {
   }
 }
 
-TEST(SaveDialogStart, FollowsTheDefaultPath) {
+TEST(SaveDialogPlan, FollowsTheDefaultPath) {
   const auto folders = [](const std::string& path) { return path == "/home/u/Documents"; };
   struct Row {
     std::optional<std::string> default_path;
@@ -78,13 +78,13 @@ TEST(SaveDialogStart, FollowsTheDefaultPath) {
       {"/home/u/new/", "/home/u/new", ""},
   };
   for (const Row& row : rows) {
-    const SaveDialogStart start = plan_save_dialog_start(row.default_path, folders);
+    const SaveDialogPlan start = plan_save_dialog_start(row.default_path, folders);
     EXPECT_EQ(start.folder, row.folder) << row.default_path.value_or("<none>");
     EXPECT_EQ(start.file_name, row.name) << row.default_path.value_or("<none>");
   }
 }
 
-TEST(SaveDialogStart, ABareNameNeverAsksTheFileSystem) {
+TEST(SaveDialogPlan, ABareNameNeverAsksTheFileSystem) {
   bool asked = false;
   plan_save_dialog_start("tmp", [&asked](const std::string&) { return asked = true; });
   EXPECT_FALSE(asked);
