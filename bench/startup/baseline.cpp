@@ -1,0 +1,71 @@
+// The bare baseline: a GTK window of the program's size with one WebKitGTK view that loads the
+// same start page, every file of it held in memory, read before the window opens.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::map<std::string, std::string> files;  // "/css/main.css" -> bytes
+
+const char* type_of(const std::string& path) {
+  static const std::map<std::string, const char*> types = {
+      {".html", "text/html"}, {".css", "text/css"},      {".js", "text/javascript"},
+      {".png", "image/png"},  {".svg", "image/svg+xml"}, {".xml", "text/xml"}};
+  auto dot = path.rfind('.');
+  auto found = dot == std::string::npos ? types.end() : types.find(path.substr(dot));
+  return found == types.end() ? "text/html" : found->second;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  auto found = files.find(path);
+  if (found == files.end()) found = files.find("/index.html");
+  GInputStream* stream = g_memory_input_stream_new_from_data(found->second.data(),
+                                                             found->second.size(), nullptr);
+  webkit_uri_scheme_request_finish(request, stream, found->second.size(), type_of(found->first));
+  g_object_unref(stream);
+}
+
+void activate(GtkApplication* application, gpointer) {
+  GtkWidget* window = gtk_application_window_new(application);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "baseline", serve, nullptr, nullptr);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  g_object_unref(context);
+  gtk_window_set_child(GTK_WINDOW(window), view);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "baseline://localhost/index.html");
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    g_printerr("usage: %s <interface folder>\n", argv[0]);
+    return 2;
+  }
+  std::filesystem::path root(argv[1]);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string key(1, '/');
+    key.append(std::filesystem::relative(entry.path(), root).generic_string());
+    files[key] = bytes.str();
+  }
+  GtkApplication* application = gtk_application_new("org.example.startup.baseline",
+                                                     G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
+  int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_object_unref(application);
+  return status;
+}
