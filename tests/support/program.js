@@ -1,0 +1,367 @@
+'use strict';
+// Drives the real desktop program under an X display, as a user would: its own temporary home
+// and XDG folders, its window found with xdotool, keys typed through the X server, the native
+// save dialog filled in, screenshots, the X clipboard, and a shutdown through the window's close
+// request. Needs DISPLAY (tools/test-all runs these tests under xvfb-run), xdotool, xclip,
+// ImageMagick (import, compare, convert) and python3.
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const repositoryRoot = path.resolve(__dirname, '..', '..');
+const screenshotFolder = path.join(repositoryRoot, 'build', 'test-results', 'screenshots', 'program');
+const kMainWindowTitle = 'Veltrane Desktop';
+const kSaveDialogTitle = 'Save File';
+
+function executablePath() {
+  const given = process.env.VELTRANE_EXECUTABLE || 'build/host/veltrane-desktop';
+  return path.resolve(repositoryRoot, given);
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function waitFor(what, probe, timeoutMs, intervalMs = 200) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    await sleep(intervalMs);
+  }
+}
+
+function xdotool(...args) {
+  const result = spawnSync('xdotool', args, { encoding: 'utf8' });
+  return result.status === 0 ? result.stdout.trim() : '';
+}
+
+// Visible windows whose whole title is `title`, as X window ids.
+function visibleWindows(title) {
+  const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const found = xdotool('search', '--onlyvisible', '--name', `^${escaped}$`);
+  return found ? found.split('\n') : [];
+}
+
+// A fresh set of the folders a desktop session gives a program: home, data, cache, config and
+// runtime. Animations are turned off in the toolkit's own settings file, which the web view
+// honours as "reduce motion": the page's pictures then stand still between two screenshots.
+function createProfile() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-program-'));
+  const profile = {
+    root,
+    home: path.join(root, 'home'),
+    data: path.join(root, 'data'),
+    cache: path.join(root, 'cache'),
+    config: path.join(root, 'config'),
+    runtime: path.join(root, 'runtime'),
+    output: path.join(root, 'saved'),
+    remove() {
+      fs.rmSync(root, { recursive: true, force: true });
+    },
+  };
+  for (const key of ['home', 'data', 'cache', 'config', 'output']) fs.mkdirSync(profile[key]);
+  fs.mkdirSync(profile.runtime, { mode: 0o700 });
+  fs.mkdirSync(path.join(profile.config, 'gtk-4.0'));
+  fs.writeFileSync(path.join(profile.config, 'gtk-4.0', 'settings.ini'),
+    '[Settings]\ngtk-enable-animations=false\n');
+  return profile;
+}
+
+// The page's local storage as the web view keeps it on disk under the data folder: one
+// database per origin, values stored as UTF-16. Gives {origin folder: {key: value}}.
+const readStorageScript = `
+import glob, json, os, sqlite3, sys
+found = {}
+pattern = os.path.join(sys.argv[1], '**', 'LocalStorage', '*.sqlite3')
+for name in glob.glob(pattern, recursive=True):
+    connection = sqlite3.connect('file:' + name + '?mode=ro', uri=True)
+    rows = connection.execute('SELECT key, value FROM ItemTable').fetchall()
+    connection.close()
+    found[os.path.relpath(name, sys.argv[1])] = {
+        key: value.decode('utf-16-le') if isinstance(value, bytes) else value
+        for key, value in rows}
+print(json.dumps(found))
+`;
+
+function localStorageOf(profile) {
+  const text = execFileSync('python3', ['-c', readStorageScript, profile.data], { encoding: 'utf8' });
+  return JSON.parse(text);
+}
+
+// Asks a window to close the way a window manager's close button does: a WM_DELETE_WINDOW
+// client message. Xvfb runs no window manager, so the test sends it itself.
+const closeWindowScript = `
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong),
+                ('message_type', ctypes.c_ulong), ('format', ctypes.c_int),
+                ('data', ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.POINTER(Event)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit('cannot open the display')
+window = int(sys.argv[1])
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x.XInternAtom(display, b'WM_PROTOCOLS', 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
+x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+x.XCloseDisplay(display)
+`;
+
+function screenshotPath(name) {
+  fs.mkdirSync(screenshotFolder, { recursive: true });
+  return path.join(screenshotFolder, `${name}.png`);
+}
+
+function captureWindow(window, file) {
+  execFileSync('import', ['-window', window, file], { stdio: 'ignore' });
+  return file;
+}
+
+// How many pixels of two pictures differ by more than a small colour tolerance.
+function differingPixels(first, second) {
+  const result = spawnSync('compare', ['-metric', 'AE', '-fuzz', '2%', first, second, 'null:'],
+    { encoding: 'utf8' });
+  if (result.status === 2) throw new Error(`compare failed: ${result.stderr}`);
+  return Number.parseFloat(result.stderr);
+}
+
+function colourCount(file) {
+  return Number(execFileSync('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' }));
+}
+
+// Cuts the rectangle {x, y, width, height} out of a picture into a new file.
+function crop(file, box, name) {
+  const target = screenshotPath(name);
+  execFileSync('convert', [file, '-crop', `${box.width}x${box.height}+${box.x}+${box.y}`,
+    '+repage', target]);
+  return target;
+}
+
+class RunningProgram {
+  constructor(profile, child) {
+    this.profile = profile;
+    this.child = child;
+    this.log = '';
+    this.exit = new Promise((resolve) => {
+      child.on('exit', (code, signal) => resolve({ code, signal }));
+    });
+    child.stdout.on('data', (chunk) => { this.log += chunk; });
+    child.stderr.on('data', (chunk) => { this.log += chunk; });
+    this.window = null;
+    this.exited = false;
+    this.exit.then(() => { this.exited = true; });
+  }
+
+  // Waits for the main window and for a settled, painted page: two screenshots in a row that
+  // are equal and hold more than a blank window's few colours.
+  async ready(timeoutMs = 45000) {
+    const deadline = Date.now() + timeoutMs;
+    this.window = await waitFor('the main window', () => {
+      if (this.exited) throw new Error(`the program ended early:\n${this.log}`);
+      return xdotool('search', '--onlyvisible', '--pid', String(this.child.pid), '--name',
+        `^${kMainWindowTitle}$`).split('\n')[0];
+    }, timeoutMs);
+    await this.settled(Math.max(deadline - Date.now(), 5000));
+    return this;
+  }
+
+  // Waits until the window's picture stops changing and is not blank; gives the last picture.
+  async settled(timeoutMs = 20000) {
+    const scratch = path.join(this.profile.root, 'settle');
+    let previous = null;
+    let turn = 0;
+    return waitFor('a settled window', () => {
+      const file = captureWindow(this.window, `${scratch}-${turn++ % 2}.png`);
+      const painted = colourCount(file) > 64;
+      const still = previous !== null && differingPixels(previous, file) === 0;
+      previous = file;
+      return painted && still ? file : null;
+    }, timeoutMs, 250);
+  }
+
+  // Waits until the window's picture differs from the picture `before` by more than `pixels`
+  // pixels and then settles; gives the settled picture.
+  async changedFrom(before, pixels = 1000, timeoutMs = 20000) {
+    const scratch = path.join(this.profile.root, 'change.png');
+    await waitFor('the window to change', () =>
+      differingPixels(before, captureWindow(this.window, scratch)) > pixels, timeoutMs, 150);
+    return this.settled();
+  }
+
+  // Saves the window's present picture as build/test-results/screenshots/program/<name>.png.
+  screenshot(name) {
+    return captureWindow(this.window, screenshotPath(name));
+  }
+
+  // Types keys (xdotool key names) into the main window, one after another.
+  async press(...keys) {
+    await this.focus(this.window);
+    execFileSync('xdotool', ['key', '--delay', '120', ...keys]);
+  }
+
+  // Gives `window` the keyboard. The toolkit takes a moment to treat a newly focused window as
+  // active; keys sent before then are lost, so the first key waits for it.
+  async focus(window) {
+    if (xdotool('getwindowfocus') === window) return;
+    execFileSync('xdotool', ['windowfocus', '--sync', window]);
+    await sleep(500);
+  }
+
+  // Clicks the page at (x, y) of the window: the click moves the keyboard's starting point
+  // there, so that Tab goes on from that place in the page.
+  async click(x, y) {
+    await this.focus(this.window);
+    execFileSync('xdotool', ['mousemove', '--window', this.window, String(x), String(y),
+      'click', '1']);
+    await sleep(200);
+  }
+
+  // Waits for the native save dialog, keeps its picture, types `target` as the file to save
+  // and confirms; resolves once the dialog has gone.
+  async saveThroughDialog(target, screenshotName) {
+    const dialog = await waitFor('the save dialog', () => visibleWindows(kSaveDialogTitle)[0], 20000);
+    await sleep(400);  // the dialog fills its name field once it is shown
+    await this.focus(dialog);
+    if (screenshotName) captureWindow(dialog, screenshotPath(screenshotName));
+    execFileSync('xdotool', ['key', '--delay', '80', 'ctrl+a']);
+    execFileSync('xdotool', ['type', '--delay', '20', target]);
+    await sleep(300);
+    execFileSync('xdotool', ['key', 'Return']);
+    await waitFor('the save dialog to close', () => visibleWindows(kSaveDialogTitle).length === 0,
+      20000);
+  }
+
+  // True when no save dialog shows up within `ms`.
+  async noSaveDialogWithin(ms) {
+    const deadline = Date.now() + ms;
+    while (Date.now() < deadline) {
+      if (visibleWindows(kSaveDialogTitle).length > 0) return false;
+      await sleep(200);
+    }
+    return true;
+  }
+
+  // Asks the window to close and waits for the process to end; gives its exit code.
+  async close(timeoutMs = 20000) {
+    execFileSync('python3', ['-c', closeWindowScript, this.window]);
+    const timer = sleep(timeoutMs).then(() => null);
+    const ended = await Promise.race([this.exit, timer]);
+    if (ended === null) {
+      this.kill();
+      throw new Error(`the program did not end within ${timeoutMs} ms of its close request`);
+    }
+    return ended.code;
+  }
+
+  // Ends the program's process group at once (only after a failed test).
+  kill() {
+    if (this.exited) return;
+    try {
+      process.kill(-this.child.pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// Starts the real executable in `profile`. The desktop language stays the machine's default,
+// which the web view reports as English.
+async function startProgram(profile) {
+  const executable = executablePath();
+  if (!fs.existsSync(executable)) {
+    throw new Error(`no executable at ${executable} (build it, or set VELTRANE_EXECUTABLE)`);
+  }
+  const env = {
+    ...process.env,
+    HOME: profile.home,
+    XDG_DATA_HOME: profile.data,
+    XDG_CACHE_HOME: profile.cache,
+    XDG_CONFIG_HOME: profile.config,
+    XDG_RUNTIME_DIR: profile.runtime,
+    GSETTINGS_BACKEND: 'memory',
+    GTK_A11Y: 'none',
+    NO_AT_BRIDGE: '1',
+  };
+  const child = spawn(executable, [], { env, cwd: profile.home, detached: true,
+    stdio: ['ignore', 'pipe', 'pipe'] });
+  const program = new RunningProgram(profile, child);
+  try {
+    return await program.ready();
+  } catch (error) {
+    program.kill();
+    throw error;
+  }
+}
+
+// Puts `text` on the X clipboard, served by an xclip of our own until stop() is called.
+async function putOnClipboard(text) {
+  const server = spawn('xclip', ['-selection', 'clipboard', '-in', '-quiet'],
+    { stdio: ['pipe', 'ignore', 'ignore'] });
+  server.stdin.end(text);
+  await waitFor('the clipboard to hold the text', () => {
+    const held = spawnSync('xclip', ['-selection', 'clipboard', '-out'], { encoding: 'utf8' });
+    return held.status === 0 && held.stdout === text;
+  }, 10000);
+  return {
+    stop() {
+      if (server.exitCode === null) server.kill('SIGTERM');
+    },
+  };
+}
+
+// Runs `body(profile, start)` with a fresh profile; `start()` starts the program in it. Whatever
+// happens, every program started there is ended and the profile removed afterwards.
+async function withProfile(body) {
+  const profile = createProfile();
+  const running = [];
+  try {
+    await body(profile, async () => {
+      const program = await startProgram(profile);
+      running.push(program);
+      return program;
+    });
+  } finally {
+    for (const program of running) program.kill();
+    profile.remove();
+  }
+}
+
+// Every key and value of the page's local storage, over all of its origins' databases.
+function storedValues(profile) {
+  return Object.assign({}, ...Object.values(localStorageOf(profile)));
+}
+
+module.exports = {
+  withProfile,
+  storedValues,
+  repositoryRoot,
+  executablePath,
+  createProfile,
+  startProgram,
+  localStorageOf,
+  putOnClipboard,
+  differingPixels,
+  crop,
+  screenshotPath,
+  sleep,
+  waitFor,
+};
