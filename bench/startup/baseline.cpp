@@ -27,8 +27,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   if (path.empty() || path == "/") path = "/index.html";
   auto found = files.find(path);
   if (found == files.end()) found = files.find("/index.html");
-  GInputStream* stream = g_memory_input_stream_new_from_data(found->second.data(),
-                                                             found->second.size(), nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(found->second.data(), found->second.size(), nullptr);
   webkit_uri_scheme_request_finish(request, stream, found->second.size(), type_of(found->first));
   g_object_unref(stream);
 }
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     key.append(std::filesystem::relative(entry.path(), root).generic_string());
     files[key] = bytes.str();
   }
-  GtkApplication* application = gtk_application_new("org.example.startup.baseline",
-                                                     G_APPLICATION_NON_UNIQUE);
+  GtkApplication* application =
+      gtk_application_new("org.example.startup.baseline", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
   int status = g_application_run(G_APPLICATION(application), 0, nullptr);
   g_object_unref(application);

@@ -46,7 +46,8 @@ long web_process_peak_kib() {
   long total = 0;
   for (const std::string& pid : ours) {
     const Process& process = processes[pid];
-    if (process.name.find("WebKitWebProces") != std::string::npos) total += peak_kib(process.status);
+    if (process.name.find("WebKitWebProces") != std::string::npos)
+      total += peak_kib(process.status);
   }
   return total;
 }

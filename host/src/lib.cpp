@@ -20,9 +20,9 @@ void* context_thread_main(void* data) {
     exchange->context.emplace(build_application_context(std::move(files)));
   } catch (const std::exception& error) {
     // Nothing may unwind out of the thread's body; a failed build is fatal.
-    fatal_failure_at(kContextBuildLocation,
-                     std::string("the application context failed during creation: ") +
-                         error.what());
+    fatal_failure_at(
+        kContextBuildLocation,
+        std::string("the application context failed during creation: ") + error.what());
   }
   return nullptr;
 }
@@ -38,9 +38,9 @@ std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
   if (failure == 0) failure = pthread_create(&thread, &attributes, context_thread_main, &exchange);
   pthread_attr_destroy(&attributes);
   if (failure != 0) {
-    return std::unexpected("unable to create thread with 8MiB stack: " +
-                           std::string(std::strerror(failure)) + " (os error " +
-                           std::to_string(failure) + ")");
+    return std::unexpected(
+        "unable to create thread with 8MiB stack: " + std::string(std::strerror(failure)) +
+        " (os error " + std::to_string(failure) + ")");
   }
   pthread_join(thread, nullptr);
   if (!exchange.context) {

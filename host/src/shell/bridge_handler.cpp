@@ -30,7 +30,8 @@ class PageAnswer {
 
   void resolve(const nlohmann::json& value) {
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto result = GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
+    auto result =
+        GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
     webkit_script_message_reply_return_value(reply_, result.get());
   }
   void reject(const std::string& error) {
@@ -90,10 +91,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       webkit_script_message_reply_return_error_message(reply, call.error().c_str());
       return TRUE;
     }
-    endpoint->router->route(Invocation{std::move(call->command), std::move(call->args),
-                                       endpoint->window_label, endpoint->webview_label,
-                                       OriginKind::kLocal},
-                            reply_to_page(reply, jsc_value_get_context(value)));
+    endpoint->router->route(
+        Invocation{std::move(call->command), std::move(call->args), endpoint->window_label,
+                   endpoint->webview_label, OriginKind::kLocal},
+        reply_to_page(reply, jsc_value_get_context(value)));
   } catch (const std::exception& error) {
     // No exception may cross into WebKit; the call fails and the host goes on.
     webkit_script_message_reply_return_error_message(reply, error.what());
@@ -115,10 +116,9 @@ void connect_bridge_handler(WebKitWebView* view, Router& router, std::string win
       manager, kBridgeHandlerName, nullptr);
   auto* endpoint =
       new BridgeEndpoint{view, &router, std::move(window_label), std::move(webview_label)};
-  g_signal_connect_data(manager, "script-message-with-reply-received::veltrane",
-                        G_CALLBACK(on_message), endpoint,
-                        [](gpointer data, GClosure*) { delete static_cast<BridgeEndpoint*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      manager, "script-message-with-reply-received::veltrane", G_CALLBACK(on_message), endpoint,
+      [](gpointer data, GClosure*) { delete static_cast<BridgeEndpoint*>(data); }, GConnectFlags{});
 }
 
 }  // namespace veltrane

@@ -19,7 +19,8 @@ std::expected<BridgeCall, std::string> decode_bridge_message(std::string_view js
   BridgeCall call{cmd->get<std::string>(), nlohmann::json::object()};
   auto args = message.find("args");
   if (args != message.end() && !args->is_null()) {
-    if (!args->is_object()) return std::unexpected("malformed bridge message: args must be an object");
+    if (!args->is_object())
+      return std::unexpected("malformed bridge message: args must be an object");
     call.args = std::move(*args);
   }
   return call;

@@ -60,8 +60,8 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
 
 DesktopShell::DesktopShell(ApplicationContext context)
     : context_(std::move(context)),
-      application_(GObjectPtr<GtkApplication>::adopt(gtk_application_new(
-          context_.identity().identifier.c_str(), G_APPLICATION_NON_UNIQUE))) {
+      application_(GObjectPtr<GtkApplication>::adopt(
+          gtk_application_new(context_.identity().identifier.c_str(), G_APPLICATION_NON_UNIQUE))) {
   g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
 }
 
@@ -88,8 +88,7 @@ void DesktopShell::on_activate(GApplication*, gpointer self) {
 std::expected<void, std::string> DesktopShell::open_main_window() {
   const WindowDefinition& definition = context_.window();
   if (!definition.create_at_start) return {};
-  GtkWindow* window =
-      create_main_window(application_.get(), definition, context_.default_icon());
+  GtkWindow* window = create_main_window(application_.get(), definition, context_.default_icon());
   if (window == nullptr) return std::unexpected("the main window could not be created");
   if (save_dialog_) save_dialog_->set_parent(window);
   if (message_box_) message_box_->set_parent(window);

@@ -1,8 +1,8 @@
 #include "shell/main_window.h"
 
-#include <gdk/x11/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 
 #include <cmath>
 #include <vector>
@@ -52,8 +52,7 @@ GtkWindow* create_main_window(GtkApplication* application, const WindowDefinitio
   gtk_widget_set_focusable(GTK_WIDGET(window), definition.focusable);
   if (definition.maximized) gtk_window_maximize(window);
   if (definition.fullscreen) gtk_window_fullscreen(window);
-  g_signal_connect(window, "realize", G_CALLBACK(set_x11_icon),
-                   const_cast<WindowIcon*>(&icon));
+  g_signal_connect(window, "realize", G_CALLBACK(set_x11_icon), const_cast<WindowIcon*>(&icon));
   return window;
 }
 

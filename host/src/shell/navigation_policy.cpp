@@ -27,9 +27,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the web view's default
   auto* policy = static_cast<Policy*>(data);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && has_application_origin(target)) {
@@ -60,10 +59,9 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 void connect_navigation_policy(WebKitWebView* view, const ScopeLists* url_scope,
                                UrlLauncher* launcher) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
-                        new Policy{url_scope, launcher},
-                        [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy), new Policy{url_scope, launcher},
+      [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); }, GConnectFlags{});
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
 }
 

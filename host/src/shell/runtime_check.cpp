@@ -11,8 +11,8 @@ namespace {
 
 bool is_executable(const std::string& folder, const char* name) {
   char* path = g_build_filename(folder.c_str(), name, nullptr);
-  bool found = g_file_test(path, G_FILE_TEST_IS_REGULAR) &&
-               g_file_test(path, G_FILE_TEST_IS_EXECUTABLE);
+  bool found =
+      g_file_test(path, G_FILE_TEST_IS_REGULAR) && g_file_test(path, G_FILE_TEST_IS_EXECUTABLE);
   g_free(path);
   return found;
 }
@@ -68,8 +68,8 @@ void show_missing_runtime_dialog() {
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(row), icon);
 
-  char* link = g_markup_printf_escaped("<a href=\"%s\">%s</a>", kRuntimeDownloadUrl,
-                                       kRuntimeDownloadUrl);
+  char* link =
+      g_markup_printf_escaped("<a href=\"%s\">%s</a>", kRuntimeDownloadUrl, kRuntimeDownloadUrl);
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(label), missing_runtime_text(link).c_str());
   g_free(link);
@@ -80,7 +80,8 @@ void show_missing_runtime_dialog() {
   gtk_box_append(GTK_BOX(row), label);
   gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row);
 
-  // Escape and the close box end in a response too. The dialog holds the main thread until it is dismissed, as a modal dialog does.
+  // Escape and the close box end in a response too. The dialog holds the main thread until it is
+  // dismissed, as a modal dialog does.
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), loop);
   gtk_window_present(GTK_WINDOW(dialog));

@@ -68,8 +68,7 @@ void GtkSaveDialog::choose_save_path(SaveDialogOptions options,
     g_object_unref(filter);
   }
 
-  g_signal_connect(dialog, "response", G_CALLBACK(chosen),
-                   new PendingChoice{std::move(done)});
+  g_signal_connect(dialog, "response", G_CALLBACK(chosen), new PendingChoice{std::move(done)});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

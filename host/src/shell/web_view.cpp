@@ -15,9 +15,9 @@ GObjectPtr<WebKitUserContentManager> page_scripts(const std::vector<std::string_
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (std::string_view source : scripts) {
     std::string text(source);
-    WebKitUserScript* script = webkit_user_script_new(
-        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   }
@@ -63,8 +63,7 @@ WebKitWebView* create_web_view(const WebViewSetup& setup) {
       "user-content-manager", manager.get(), "settings", settings.get(), nullptr));
   connect_bridge_handler(view, *setup.router, setup.window->label, setup.webview_label);
   connect_navigation_policy(view, setup.url_scope, setup.launcher);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                   nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   return view;
 }
 

@@ -25,8 +25,8 @@ struct DataFolders {
 DataFolders web_view_data_folders(std::string_view identifier);
 
 struct WebViewSetup {
-  const WindowDefinition* window = nullptr;  // user agent, developer tools, scripts switch
-  const EmbeddedFileSet* files = nullptr;    // what the application origin serves
+  const WindowDefinition* window = nullptr;    // user agent, developer tools, scripts switch
+  const EmbeddedFileSet* files = nullptr;      // what the application origin serves
   std::vector<std::string_view> page_scripts;  // installed in this order, before the page's
   Router* router = nullptr;
   const ScopeLists* url_scope = nullptr;  // outside links the user may follow

@@ -44,7 +44,8 @@ TEST(BridgeMessage, AcceptsCommandsAndRejectsEverythingElseWithAClearText) {
 }
 
 TEST(BridgeMessage, KeepsTheArgumentsAsSent) {
-  auto call = decode_bridge_message(R"({"cmd":"plugin:fs|write_text_file","args":{"path":"/t/a.xml","text":"ñ\u0000x"}})");
+  auto call = decode_bridge_message(
+      R"({"cmd":"plugin:fs|write_text_file","args":{"path":"/t/a.xml","text":"ñ\u0000x"}})");
   ASSERT_TRUE(call.has_value());
   EXPECT_EQ(call->command, "plugin:fs|write_text_file");
   EXPECT_EQ(call->args.at("path"), "/t/a.xml");

@@ -15,8 +15,8 @@ using testing::PageHarness;
 
 std::string expected_type(std::string_view path) {
   const std::vector<std::pair<std::string_view, std::string_view>> by_extension = {
-      {".html", "text/html"}, {".css", "text/css"},      {".js", "text/javascript"},
-      {".png", "image/png"},  {".svg", "image/svg+xml"}, {".xml", "text/xml"},
+      {".html", "text/html"}, {".css", "text/css"},          {".js", "text/javascript"},
+      {".png", "image/png"},  {".svg", "image/svg+xml"},     {".xml", "text/xml"},
       {".md", "text/html"},   {".json", "application/json"}, {".txt", "text/plain"},
   };
   for (const auto& [extension, type] : by_extension) {

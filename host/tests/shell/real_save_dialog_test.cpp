@@ -17,8 +17,8 @@ void answer_dialog_with(const std::string& path) {
   std::string script = std::string("id=$(xdotool search --sync --onlyvisible --name '^") +
                        kSaveDialogTitle +
                        "$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 0.6 && "
-                       "xdotool key --delay 80 ctrl+a && xdotool type --delay 20 '" + path +
-                       "' && sleep 0.3 && xdotool key Return";
+                       "xdotool key --delay 80 ctrl+a && xdotool type --delay 20 '" +
+                       path + "' && sleep 0.3 && xdotool key Return";
   const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
   GError* error = nullptr;
   ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,

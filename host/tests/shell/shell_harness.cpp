@@ -19,8 +19,8 @@ void ensure_gtk() {
     // Everything GTK and GLib keep for a user (recent files, settings, caches) goes to folders
     // of this test process, never to the home folder of whoever runs the tests.
     static TempFolder user_folders;
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
-                                 "XDG_STATE_HOME"}) {
+    for (const char* variable :
+         {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
       std::string folder = user_folders.file(variable);
       g_mkdir_with_parents(folder.c_str(), 0700);
       g_setenv(variable, folder.c_str(), TRUE);
@@ -70,8 +70,8 @@ EmbeddedFileSet file_set_from(const std::vector<std::pair<std::string, std::stri
     std::string packed(BrotliEncoderMaxCompressedSize(plain.size()) + 16, '\0');
     size_t size = packed.size();
     if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               plain.size(), reinterpret_cast<const uint8_t*>(plain.data()),
-                               &size, reinterpret_cast<uint8_t*>(packed.data()))) {
+                               plain.size(), reinterpret_cast<const uint8_t*>(plain.data()), &size,
+                               reinterpret_cast<uint8_t*>(packed.data()))) {
       throw std::runtime_error("cannot compress " + path);
     }
     packed.resize(size);
@@ -87,8 +87,8 @@ void FakeSaveDialog::choose_save_path(SaveDialogOptions options,
   auto* pending = new std::pair(std::move(done), answer);
   g_idle_add_once(
       [](gpointer data) {
-        std::unique_ptr<std::pair<std::function<void(std::optional<std::string>)>,
-                                  std::optional<std::string>>>
+        std::unique_ptr<
+            std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>>
             owned(static_cast<std::pair<std::function<void(std::optional<std::string>)>,
                                         std::optional<std::string>>*>(data));
         owned->first(owned->second);
@@ -133,7 +133,8 @@ PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folde
   gtk_window_set_child(window_, GTK_WIDGET(view_));
   g_signal_connect(view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) ++static_cast<PageHarness*>(self)->loads_finished_;
+                     if (event == WEBKIT_LOAD_FINISHED)
+                       ++static_cast<PageHarness*>(self)->loads_finished_;
                    }),
                    this);
   gtk_window_present(window_);
@@ -166,8 +167,7 @@ bool PageHarness::load_url(const std::string& url) {
   return spin_until([&] { return loads_finished_ > before; });
 }
 
-bool PageHarness::load_html(const std::string& html, const std::string& base_uri,
-                            int timeout_ms) {
+bool PageHarness::load_html(const std::string& html, const std::string& base_uri, int timeout_ms) {
   int before = loads_finished_;
   webkit_web_view_load_html(view_, html.c_str(), base_uri.c_str());
   return spin_until([&] { return loads_finished_ > before; }, timeout_ms);
@@ -222,10 +222,9 @@ std::expected<nlohmann::json, std::string> PageHarness::call(const std::string& 
 
 std::expected<nlohmann::json, std::string> PageHarness::evaluate(const std::string& script) {
   ScriptOutcome outcome;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr,
-                                      script_finished<webkit_web_view_evaluate_javascript_finish>,
-                                      &outcome);
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      script_finished<webkit_web_view_evaluate_javascript_finish>, &outcome);
   spin_until([&] { return outcome.done; }, 600000);
   return outcome.result;
 }

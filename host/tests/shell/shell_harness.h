@@ -90,8 +90,7 @@ class PageHarness {
 
   // Runs `body` as the body of an async function in the page and gives its result as JSON
   // (undefined as null), or the text of the exception it ended with.
-  std::expected<nlohmann::json, std::string> call(const std::string& body,
-                                                  int timeout_ms = 20000);
+  std::expected<nlohmann::json, std::string> call(const std::string& body, int timeout_ms = 20000);
   // Evaluates `script` as a whole and gives its completion value as JSON.
   std::expected<nlohmann::json, std::string> evaluate(const std::string& script);
 

@@ -62,7 +62,8 @@ TEST(TextFileWriter, ReportsAFileThatCannotBeCreated) {
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().starts_with("failed to open file at path: " + path + " with error: "))
       << result.error();
-  EXPECT_GT(result.error().size(), ("failed to open file at path: " + path + " with error: ").size());
+  EXPECT_GT(result.error().size(),
+            ("failed to open file at path: " + path + " with error: ").size());
 }
 
 // A file-size limit makes the write itself fail part-way, as a full disk would.
@@ -96,8 +97,8 @@ TEST(TextFileWriter, AFailedWriteLeavesTheEarlierContentWhole) {
     result = write_and_wait(path, std::string(64 * 1024, 'n'));
   }
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(
-      result.error().starts_with("failed to write bytes to file at path: " + path + " with error: "))
+  EXPECT_TRUE(result.error().starts_with("failed to write bytes to file at path: " + path +
+                                         " with error: "))
       << result.error();
   EXPECT_EQ(read_file(path), earlier);
   EXPECT_EQ(entries_in(folder.path()), 1u);  // the half-written new file is gone

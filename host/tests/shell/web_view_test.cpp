@@ -101,8 +101,10 @@ TEST_F(ShellPage, GreetRoundTripAndBadInputEachGetAnAnswerWhileTheHostGoesOn) {
     SCOPED_TRACE(expression.substr(0, 90));
     EXPECT_EQ(settle(expression), (json{{"error", error}}));
   }
-  EXPECT_EQ(settle("hostBridge.invokeCommand('greet', {name: ''})")["value"].get<std::string>().substr(0, 7),
-            "Hello, ");
+  EXPECT_EQ(
+      settle("hostBridge.invokeCommand('greet', {name: ''})")["value"].get<std::string>().substr(0,
+                                                                                                 7),
+      "Hello, ");
   EXPECT_TRUE(page_->message_box.messages.empty());
   EXPECT_TRUE(page_->save_dialog.calls.empty());
 }
@@ -136,7 +138,8 @@ TEST_F(ShellPage, SaveDialogThenWriteStoresExactlyTheTextInTheChosenFile) {
   EXPECT_EQ(options.filters[0].name, "XML");
   EXPECT_EQ(options.filters[0].extensions, std::vector<std::string>{"xml"});
 
-  const std::vector<std::string> texts = {"<veltrane_resume>ñandú — 日本 🚀</veltrane_resume>\n", ""};
+  const std::vector<std::string> texts = {"<veltrane_resume>ñandú — 日本 🚀</veltrane_resume>\n",
+                                          ""};
   for (const std::string& text : texts) {
     json written = settle("hostBridge.writeTextToPath(" + json(chosen).dump() + ", " +
                           json(text).dump() + ").then((v) => v === undefined ? 'nothing' : v)");
@@ -184,9 +187,11 @@ TEST_F(ShellPage, OnlyOutsideLinksThatOpenANewWindowGoToTheLinkOpener) {
       let seen = null;
       const look = (event) => { seen = event.defaultPrevented; event.preventDefault(); };
       window.addEventListener('click', look);
-      document.getElementById(')") + click.target + R"(').dispatchEvent(
+      document.getElementById(')") +
+                                   click.target + R"(').dispatchEvent(
           new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, composed: true},
-                                                )" + click.init + R"()));
+                                                )" +
+                                   click.init + R"()));
       window.removeEventListener('click', look);
       await new Promise((resolve) => setTimeout(resolve, 50));
       return seen;)");
