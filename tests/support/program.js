@@ -91,40 +91,9 @@ function localStorageOf(profile) {
   return JSON.parse(text);
 }
 
-// Asks a window to close the way a window manager's close button does: a WM_DELETE_WINDOW
-// client message. Xvfb runs no window manager, so the test sends it itself.
-const closeWindowScript = `
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary('libX11.so.6')
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
-                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong),
-                ('message_type', ctypes.c_ulong), ('format', ctypes.c_int),
-                ('data', ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                         ctypes.POINTER(Event)]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit('cannot open the display')
-window = int(sys.argv[1])
-event = Event()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = window
-event.xclient.message_type = x.XInternAtom(display, b'WM_PROTOCOLS', 0)
-event.xclient.format = 32
-event.xclient.data[0] = x.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
-x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-x.XFlush(display)
-x.XCloseDisplay(display)
-`;
+// Asks a window to close the way a window manager's close button does (Xvfb runs no window
+// manager): the desktop tests' own WM_DELETE_WINDOW sender.
+const closeWindowScript = path.join(repositoryRoot, 'tests', 'desktop', 'support', 'close-window.py');
 
 function screenshotPath(name) {
   fs.mkdirSync(screenshotFolder, { recursive: true });
@@ -262,7 +231,7 @@ class RunningProgram {
 
   // Asks the window to close and waits for the process to end; gives its exit code.
   async close(timeoutMs = 20000) {
-    execFileSync('python3', ['-c', closeWindowScript, this.window]);
+    execFileSync('python3', [closeWindowScript, this.window]);
     const timer = sleep(timeoutMs).then(() => null);
     const ended = await Promise.race([this.exit, timer]);
     if (ended === null) {
