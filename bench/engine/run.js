@@ -80,7 +80,7 @@ function measure(targetBytes, rounds) {
 }
 
 function roundsFor(mb) {
-  return mb < 1 ? 8 : mb <= 1 ? 5 : mb <= 4 ? 3 : 2;
+  return mb < 1 ? 15 : mb <= 1 ? 8 : mb <= 4 ? 3 : 2;
 }
 
 function report(environment, rows) {
