@@ -109,7 +109,8 @@ std::string percent_decode(std::string_view text) {
       bytes.push_back(text[i]);
     }
   }
-  return repair_utf8(bytes);
+  repair_utf8_in_place(bytes);
+  return bytes;
 }
 
 }  // namespace veltrane
