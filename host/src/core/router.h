@@ -17,6 +17,8 @@ class Router {
   // Answers `reply` exactly once, possibly later from a platform callback. Refusals:
   // "Command <name> not allowed by ACL", "Command <name> not found",
   // "Command <name> not implemented by this host" (granted, but no service here has it).
+  // Own commands pass no permission table, so they are taken from local pages only; from a
+  // remote page they are refused like an ungranted command.
   void route(Invocation call, ReplyPtr reply);
 
  private:
