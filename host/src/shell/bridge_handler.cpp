@@ -32,6 +32,10 @@ class PageAnswer {
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto result =
         GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
+    if (!result) {
+      webkit_script_message_reply_return_error_message(reply_, "the host's answer is not JSON");
+      return;
+    }
     webkit_script_message_reply_return_value(reply_, result.get());
   }
   void reject(const std::string& error) {

@@ -1,0 +1,157 @@
+// The program's own page, served from its embedded files in its real web view, carried through
+// the whole workflow: a pasted answer, the staged texts, the ready text and the saved resume
+// document; the saved extraction request; and a refused answer that leaves nothing to save.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell_harness.h"
+
+namespace veltrane {
+namespace {
+
+using nlohmann::json;
+using testing::PageHarness;
+using testing::TempFolder;
+
+std::string repository_file(const std::string& relative) {
+  return testing::read_file(std::string(VELTRANE_REPOSITORY_DIR) + "/" + relative);
+}
+
+// Pastes `answer` into the text area as a paste event carrying it, records every text the status
+// line shows, and resolves once the status line has held one text for `settle_ms` after the
+// result button was enabled or an error was shown.
+std::string paste_and_watch(const std::string& answer, int settle_ms) {
+  return "const status = document.getElementById('processing-status');"
+         "const result = document.getElementById('download-result');"
+         "const area = document.getElementById('extraction-text');"
+         "const seen = [];"
+         "const record = () => { const text = status.textContent;"
+         "  if (text && seen[seen.length - 1] !== text) seen.push(text); };"
+         "const observer = new MutationObserver(record);"
+         "observer.observe(status, {childList: true, characterData: true, subtree: true});"
+         "const data = new DataTransfer(); data.setData('text/plain', " +
+         json(answer).dump() +
+         ");"
+         "const started = performance.now();"
+         "area.dispatchEvent(new ClipboardEvent('paste',"
+         "  {clipboardData: data, bubbles: true, cancelable: true}));"
+         "record();"
+         "let endedAt = null;"
+         "while (performance.now() - started < 15000) {"
+         "  await new Promise((resolve) => setTimeout(resolve, 50));"
+         "  const ended = !result.disabled || status.dataset.kind === 'error';"
+         "  if (ended && endedAt === null) endedAt = performance.now() - started;"
+         "  if (endedAt !== null && performance.now() - started - endedAt > " +
+         std::to_string(settle_ms) +
+         ") break;"
+         "}"
+         "observer.disconnect(); record();"
+         "return {seen, endedAt, kind: status.dataset.kind || '',"
+         "  key: status.getAttribute('data-i18n-dynamic') || '', enabled: !result.disabled,"
+         "  value: area.value, fileLine: document.getElementById('selected-file-name').textContent};";
+}
+
+// Clicks the button `id` and resolves once the status line's key is `key` or `ms` have passed;
+// gives the key then shown and every error the page logged meanwhile.
+std::string click_and_wait_for_key(const std::string& id, const std::string& key, int ms) {
+  return "const status = document.getElementById('processing-status');"
+         "const errors = []; const log = console.error;"
+         "console.error = (...parts) => { errors.push(parts.map(String).join(' ')); };"
+         "document.getElementById(" +
+         json(id).dump() +
+         ").click();"
+         "const started = performance.now();"
+         "while (performance.now() - started < " +
+         std::to_string(ms) +
+         " && status.getAttribute('data-i18n-dynamic') !== " + json(key).dump() +
+         ") await new Promise((resolve) => setTimeout(resolve, 50));"
+         "console.error = log;"
+         "return {key: status.getAttribute('data-i18n-dynamic') || '', errors};";
+}
+
+class ProgramPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_ = std::make_unique<PageHarness>(assemble_embedded_file_set());
+    ASSERT_TRUE(page_->load_page());
+    // The first start shows the information dialog; the user closes it with "Understood".
+    auto closed = page_->call(
+        "for (let i = 0; i < 200 && !window.Veltrane2I18n; i++)"
+        "  await new Promise((resolve) => setTimeout(resolve, 25));"
+        "const dialog = document.getElementById('information-dialog');"
+        "const wasOpen = dialog.open;"
+        "document.getElementById('information-start-button').click();"
+        "return {wasOpen, open: dialog.open, language: document.documentElement.lang};");
+    ASSERT_TRUE(closed.has_value()) << closed.error();
+    ASSERT_EQ(*closed, (json{{"wasOpen", true}, {"open", false}, {"language", "en"}}));
+  }
+
+  std::unique_ptr<PageHarness> page_;
+  TempFolder output_;
+};
+
+TEST_F(ProgramPage, APastedAnswerBecomesTheSavedResumeDocumentByteForByte) {
+  std::string answer = repository_file("tests/fixtures/page/answer.txt");
+  ASSERT_FALSE(answer.empty());
+  auto watched = page_->call(paste_and_watch(answer, 300));
+  ASSERT_TRUE(watched.has_value()) << watched.error();
+  EXPECT_EQ((*watched)["seen"],
+            (json{"Reading veltrane state...", "Comparing and consolidating context...",
+                  "Preparing veltrane file...", "Veltrane file ready."}));
+  EXPECT_GE((*watched)["endedAt"].get<double>(), 4500.0);
+  EXPECT_EQ((*watched)["kind"], "success");
+  EXPECT_EQ((*watched)["enabled"], true);
+  EXPECT_EQ((*watched)["value"], answer);
+  EXPECT_EQ((*watched)["fileLine"], "Pasted extraction result");
+
+  std::string target = output_.file("veltrane-ready.xml");
+  page_->save_dialog.answer = target;
+  auto saved = page_->call(click_and_wait_for_key("download-result", "status.downloaded", 10000));
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_EQ(*saved, (json{{"key", "status.downloaded"}, {"errors", json::array()}}));
+  ASSERT_EQ(page_->save_dialog.calls.size(), 1u);
+  EXPECT_EQ(page_->save_dialog.calls[0].default_path, "veltrane-ready.xml");
+  ASSERT_EQ(page_->save_dialog.calls[0].filters.size(), 1u);
+  EXPECT_EQ(page_->save_dialog.calls[0].filters[0].name, "XML");
+  EXPECT_EQ(page_->save_dialog.calls[0].filters[0].extensions, std::vector<std::string>{"xml"});
+  EXPECT_EQ(testing::read_file(target), repository_file("tests/fixtures/page/expected-resume.xml"));
+}
+
+TEST_F(ProgramPage, TheExtractionRequestIsSavedUnchanged) {
+  std::string target = output_.file("request.xml");
+  page_->save_dialog.answer = target;
+  auto clicked = page_->call(
+      "document.getElementById('download-contract').click(); return true;");
+  ASSERT_TRUE(clicked.has_value()) << clicked.error();
+  std::string expected = repository_file("src/contracts/extraction-v4.2.xml");
+  ASSERT_FALSE(expected.empty());
+  ASSERT_TRUE(testing::spin_until([&] { return testing::read_file(target) == expected; }, 10000))
+      << "saved: " << testing::read_file(target).size() << " bytes";
+  ASSERT_EQ(page_->save_dialog.calls.size(), 1u);
+  EXPECT_EQ(page_->save_dialog.calls[0].default_path, "veltrane-extraction.xml");
+}
+
+TEST_F(ProgramPage, AnAnswerWithABrokenDocumentIsRefusedAndLeavesNothingToSave) {
+  std::string answer = repository_file("tests/fixtures/program/unclosed-element-answer.txt");
+  ASSERT_FALSE(answer.empty());
+  // Watched for longer than the staged texts take, so that a late staged text would show.
+  auto watched = page_->call(paste_and_watch(answer, 5000));
+  ASSERT_TRUE(watched.has_value()) << watched.error();
+  EXPECT_EQ((*watched)["key"], "status.invalid");
+  EXPECT_EQ((*watched)["kind"], "error");
+  EXPECT_EQ((*watched)["enabled"], false);
+  ASSERT_FALSE((*watched)["seen"].empty());
+  EXPECT_EQ((*watched)["seen"].back(),
+            "This extraction result is not valid. Load or paste the complete result from your AI "
+            "and try again.");
+  for (const json& text : (*watched)["seen"]) {
+    EXPECT_NE(text, "Comparing and consolidating context...");
+    EXPECT_NE(text, "Veltrane file ready.");
+  }
+  EXPECT_TRUE(page_->save_dialog.calls.empty());
+}
+
+}  // namespace
+}  // namespace veltrane
