@@ -43,12 +43,12 @@ std::string by_extension(const std::string& extension) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// Whether `body` starts (after white space) with an HTML tag or comment that opens a document:
-// the name, case-insensitive, followed by a space or ">".
+// Whether `body` starts (after white space) with a comment or an HTML tag that opens a
+// document: the tag's name, case-insensitive, followed by a space or ">".
 bool starts_like_html(std::string_view body) {
   std::size_t i = 0;
   while (i < body.size() && is_space(body[i])) ++i;
-  static constexpr std::array<std::string_view, 17> kOpenings = {"<!doctype html",
+  static constexpr std::array<std::string_view, 16> kOpenings = {"<!doctype html",
                                                                  "<html",
                                                                  "<head",
                                                                  "<script",
@@ -65,6 +65,7 @@ bool starts_like_html(std::string_view body) {
                                                                  "<br",
                                                                  "<p",
                                                                  "<!--"};
+  if (body.substr(i).starts_with("<!--")) return true;
   for (std::string_view opening : kOpenings) {
     if (body.size() < i + opening.size() + 1) continue;
     if (!equals_ignoring_case(body.substr(i, opening.size()), opening)) continue;

@@ -31,6 +31,7 @@ const std::vector<std::pair<std::string, std::string>>& files() {
       {"/looks-like-html.css", "<html> not css"},
       {"/broken.html", "<p>caf\xE9</p>"},
       {"/odd.xyz", "no signature"},
+      {"/commented.js", "<!--hidden-->"},
   };
   return list;
 }
@@ -104,6 +105,7 @@ TEST(Serving, ChoosesTheContentType) {
       {"/notes/read%20me.txt", "text/plain"},
       {"/looks-like-html.css", "text/html"},  // the bytes' signature beats the extension
       {"/odd.xyz", "text/html"},
+      {"/commented.js", "text/html"},
       {"/missing.css", "text/html"},  // answered with index.html
       {"/missing.png", "text/html"},
   };
