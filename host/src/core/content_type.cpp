@@ -1,6 +1,5 @@
 #include "content_type.h"
 
-#include <array>
 
 namespace veltrane {
 namespace {
@@ -48,23 +47,9 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 bool starts_like_html(std::string_view body) {
   std::size_t i = 0;
   while (i < body.size() && is_space(body[i])) ++i;
-  static constexpr std::array<std::string_view, 16> kOpenings = {"<!doctype html",
-                                                                 "<html",
-                                                                 "<head",
-                                                                 "<script",
-                                                                 "<iframe",
-                                                                 "<h1",
-                                                                 "<div",
-                                                                 "<font",
-                                                                 "<table",
-                                                                 "<a",
-                                                                 "<style",
-                                                                 "<title",
-                                                                 "<b",
-                                                                 "<body",
-                                                                 "<br",
-                                                                 "<p",
-                                                                 "<!--"};
+  static constexpr std::string_view kOpenings[] = {
+      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1", "<div", "<font",
+      "<table",         "<a",    "<style", "<title", "<b",     "<body", "<br", "<p"};
   if (body.substr(i).starts_with("<!--")) return true;
   for (std::string_view opening : kOpenings) {
     if (body.size() < i + opening.size() + 1) continue;
