@@ -13,11 +13,13 @@ namespace veltrane {
 void* context_thread_main(void* data) {
   // Named first, so that a fatal report from the builder already carries the name.
   pthread_setname_np(pthread_self(), kContextThreadName);
+  // A failed build ends this thread after its report; the joining start-up ends the process.
+  end_thread_on_fatal_failure();
   auto* exchange = static_cast<ContextThreadData*>(data);
   try {
     EmbeddedFileSet files = std::move(*exchange->files);
     exchange->files.reset();
-    exchange->context.emplace(build_application_context(std::move(files)));
+    exchange->context.emplace(build_application_context(std::move(files), exchange->source));
   } catch (const std::exception& error) {
     // Nothing may unwind out of the thread's body; a failed build is fatal.
     fatal_failure_at(
@@ -28,9 +30,10 @@ void* context_thread_main(void* data) {
 }
 
 std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
-    EmbeddedFileSet files) {
+    EmbeddedFileSet files, ContextSource source) {
   ContextThreadData exchange;
   exchange.files.emplace(std::move(files));
+  exchange.source = source;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int failure = pthread_attr_setstacksize(&attributes, kContextThreadStackBytes);
@@ -44,8 +47,8 @@ std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
   }
   pthread_join(thread, nullptr);
   if (!exchange.context) {
-    // The builder ends the process itself when it fails; this is the fallback if it did not.
-    fatal_failure("the application context failed during creation");
+    // The builder has written its report and ended; no clean-up after a failed start.
+    exit_after_failed_thread("the application context failed during creation");
   }
   return std::move(*exchange.context);
 }

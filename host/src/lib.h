@@ -18,6 +18,7 @@ inline constexpr const char* kContextThreadName = "context-builder";
 // What the context builder thread gets and gives back.
 struct ContextThreadData {
   std::optional<EmbeddedFileSet> files;
+  ContextSource source;
   std::optional<ApplicationContext> context;
 };
 
@@ -27,8 +28,10 @@ void* context_thread_main(void* data);
 
 // Starts the context builder thread with its 8 MiB stack and name, moving `files` in, and
 // joins it at once. Fails with "unable to create thread with 8MiB stack: <system error>".
+// When the build fails, the builder's report is followed by one line of the start-up's own
+// and the process ends with exit code 101. `source` is replaced only by tests.
 std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
-    EmbeddedFileSet files);
+    EmbeddedFileSet files, ContextSource source = {});
 
 // Starts the services, builds the context, opens the main window and runs the main loop until
 // the window is closed. Every failure on the way ends the process with exit code 101.

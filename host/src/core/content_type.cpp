@@ -1,6 +1,5 @@
 #include "content_type.h"
 
-
 namespace veltrane {
 namespace {
 
@@ -48,8 +47,8 @@ bool starts_like_html(std::string_view body) {
   std::size_t i = 0;
   while (i < body.size() && is_space(body[i])) ++i;
   static constexpr std::string_view kOpenings[] = {
-      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1", "<div", "<font",
-      "<table",         "<a",    "<style", "<title", "<b",     "<body", "<br", "<p"};
+      "<!doctype html", "<html", "<head",  "<script", "<iframe", "<h1",   "<div", "<font",
+      "<table",         "<a",    "<style", "<title",  "<b",      "<body", "<br",  "<p"};
   if (body.substr(i).starts_with("<!--")) return true;
   for (std::string_view opening : kOpenings) {
     if (body.size() < i + opening.size() + 1) continue;

@@ -7,6 +7,30 @@
 #include <string>
 
 namespace veltrane {
+namespace {
+
+thread_local bool ends_only_this_thread = false;
+
+// One raw write: no stream buffers that _Exit would leave unflushed.
+void write_to_standard_error(std::string_view text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t done = ::write(STDERR_FILENO, data, left);
+    if (done <= 0) break;
+    data += done;
+    left -= static_cast<std::size_t>(done);
+  }
+}
+
+}  // namespace
+
+void end_thread_on_fatal_failure() { ends_only_this_thread = true; }
+
+[[noreturn]] void exit_after_failed_thread(std::string_view line) {
+  write_to_standard_error(std::string(line) + "\n");
+  std::_Exit(kFatalExitCode);
+}
 
 [[noreturn]] void fatal_failure_at(std::string_view location_label, std::string_view message) {
   char name[64] = {};
@@ -21,15 +45,8 @@ namespace veltrane {
   report += ":\n";
   report += message;
   report += "\n";
-  // One raw write: no stream buffers that _Exit would leave unflushed.
-  const char* data = report.data();
-  std::size_t left = report.size();
-  while (left > 0) {
-    const ssize_t done = ::write(STDERR_FILENO, data, left);
-    if (done <= 0) break;
-    data += done;
-    left -= static_cast<std::size_t>(done);
-  }
+  write_to_standard_error(report);
+  if (ends_only_this_thread) pthread_exit(nullptr);
   std::_Exit(kFatalExitCode);
 }
 

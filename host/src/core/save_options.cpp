@@ -67,9 +67,8 @@ std::expected<SaveDialogOptions, std::string> decode_save_options(const nlohmann
   return options;
 }
 
-SaveDialogPlan plan_save_dialog_start(
-    const std::optional<std::string>& default_path,
-    const std::function<bool(const std::string&)>& is_directory) {
+SaveDialogPlan plan_save_dialog_start(const std::optional<std::string>& default_path,
+                                      const std::function<bool(const std::string&)>& is_directory) {
   if (!default_path || default_path->empty()) return {};
   const std::string& text = *default_path;
   // A bare name (what the page passes) never consults the file system.

@@ -47,5 +47,13 @@ TEST(ContextBuilderThread, NamesTheThreadItRunsOnAndHandsTheContextBack) {
   EXPECT_FALSE(exchange.files.has_value());
 }
 
+TEST(ContextBuilderThreadDeathTest, AFailedBuildIsReportedByTheThreadThenByTheStartUp) {
+  EXPECT_EXIT(build_context_on_builder_thread(testing::file_set_from({{"/index.html", "x"}}),
+                                              ContextSource{"1.0", "main"}),
+              ::testing::ExitedWithCode(101),
+              "^thread 'context-builder' failed at src/lib:22:14:\ninvalid semantic version "
+              "\"1.0\"[^\n]*\nthe application context failed during creation\n$");
+}
+
 }  // namespace
 }  // namespace veltrane
