@@ -1,6 +1,6 @@
 // The program's own page, served from its embedded files in its real web view, carried through
-// the whole workflow: a pasted answer, the staged texts, the ready text and the saved resume
-// document; the saved extraction request; and a refused answer that leaves nothing to save.
+// the workflow: a pasted answer through the staged texts to the ready text, the saved extraction
+// request, and a refused answer that leaves nothing to save.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,25 +50,16 @@ std::string paste_and_watch(const std::string& answer, int settle_ms) {
          "observer.disconnect(); record();"
          "return {seen, endedAt, kind: status.dataset.kind || '',"
          "  key: status.getAttribute('data-i18n-dynamic') || '', enabled: !result.disabled,"
-         "  value: area.value, fileLine: document.getElementById('selected-file-name').textContent};";
+         "  value: area.value, fileLine: "
+         "document.getElementById('selected-file-name').textContent};";
 }
 
-// Clicks the button `id` and resolves once the status line's key is `key` or `ms` have passed;
-// gives the key then shown and every error the page logged meanwhile.
-std::string click_and_wait_for_key(const std::string& id, const std::string& key, int ms) {
-  return "const status = document.getElementById('processing-status');"
-         "const errors = []; const log = console.error;"
-         "console.error = (...parts) => { errors.push(parts.map(String).join(' ')); };"
-         "document.getElementById(" +
-         json(id).dump() +
-         ").click();"
-         "const started = performance.now();"
-         "while (performance.now() - started < " +
-         std::to_string(ms) +
-         " && status.getAttribute('data-i18n-dynamic') !== " + json(key).dump() +
-         ") await new Promise((resolve) => setTimeout(resolve, 50));"
-         "console.error = log;"
-         "return {key: status.getAttribute('data-i18n-dynamic') || '', errors};";
+// Clicks `id` and waits, running the main loop, until the file `target` holds `expected`.
+bool click_and_wait_for_file(PageHarness& page, const std::string& id, const std::string& target,
+                             const std::string& expected) {
+  auto clicked = page.call("document.getElementById(" + json(id).dump() + ").click(); return 1;");
+  if (!clicked.has_value()) return false;
+  return testing::spin_until([&] { return testing::read_file(target) == expected; }, 10000);
 }
 
 class ProgramPage : public ::testing::Test {
@@ -92,7 +83,7 @@ class ProgramPage : public ::testing::Test {
   TempFolder output_;
 };
 
-TEST_F(ProgramPage, APastedAnswerBecomesTheSavedResumeDocumentByteForByte) {
+TEST_F(ProgramPage, APastedAnswerRunsTheStagedTextsAndEndsReadyToSave) {
   std::string answer = repository_file("tests/fixtures/page/answer.txt");
   ASSERT_FALSE(answer.empty());
   auto watched = page_->call(paste_and_watch(answer, 300));
@@ -105,32 +96,21 @@ TEST_F(ProgramPage, APastedAnswerBecomesTheSavedResumeDocumentByteForByte) {
   EXPECT_EQ((*watched)["enabled"], true);
   EXPECT_EQ((*watched)["value"], answer);
   EXPECT_EQ((*watched)["fileLine"], "Pasted extraction result");
-
-  std::string target = output_.file("veltrane-ready.xml");
-  page_->save_dialog.answer = target;
-  auto saved = page_->call(click_and_wait_for_key("download-result", "status.downloaded", 10000));
-  ASSERT_TRUE(saved.has_value()) << saved.error();
-  EXPECT_EQ(*saved, (json{{"key", "status.downloaded"}, {"errors", json::array()}}));
-  ASSERT_EQ(page_->save_dialog.calls.size(), 1u);
-  EXPECT_EQ(page_->save_dialog.calls[0].default_path, "veltrane-ready.xml");
-  ASSERT_EQ(page_->save_dialog.calls[0].filters.size(), 1u);
-  EXPECT_EQ(page_->save_dialog.calls[0].filters[0].name, "XML");
-  EXPECT_EQ(page_->save_dialog.calls[0].filters[0].extensions, std::vector<std::string>{"xml"});
-  EXPECT_EQ(testing::read_file(target), repository_file("tests/fixtures/page/expected-resume.xml"));
+  // Saving it is proven byte for byte by the desktop test of the real program.
 }
 
 TEST_F(ProgramPage, TheExtractionRequestIsSavedUnchanged) {
   std::string target = output_.file("request.xml");
-  page_->save_dialog.answer = target;
-  auto clicked = page_->call(
-      "document.getElementById('download-contract').click(); return true;");
-  ASSERT_TRUE(clicked.has_value()) << clicked.error();
   std::string expected = repository_file("src/contracts/extraction-v4.2.xml");
   ASSERT_FALSE(expected.empty());
-  ASSERT_TRUE(testing::spin_until([&] { return testing::read_file(target) == expected; }, 10000))
+  page_->save_dialog.answer = target;
+  EXPECT_TRUE(click_and_wait_for_file(*page_, "download-contract", target, expected))
       << "saved: " << testing::read_file(target).size() << " bytes";
   ASSERT_EQ(page_->save_dialog.calls.size(), 1u);
   EXPECT_EQ(page_->save_dialog.calls[0].default_path, "veltrane-extraction.xml");
+  ASSERT_EQ(page_->save_dialog.calls[0].filters.size(), 1u);
+  EXPECT_EQ(page_->save_dialog.calls[0].filters[0].name, "XML");
+  EXPECT_EQ(page_->save_dialog.calls[0].filters[0].extensions, std::vector<std::string>{"xml"});
 }
 
 TEST_F(ProgramPage, AnAnswerWithABrokenDocumentIsRefusedAndLeavesNothingToSave) {
