@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/save_options.h"
 #include "shell/gobject_ptr.h"
 
 namespace veltrane {
@@ -31,19 +32,6 @@ void chosen(GtkNativeDialog* dialog, int response, gpointer data) {
 
 }  // namespace
 
-SaveDialogStart save_dialog_start(const std::optional<std::string>& default_path) {
-  if (!default_path || default_path->empty()) return {};
-  const std::string& given = *default_path;
-  if (given.find('/') == std::string::npos) return {"", given};
-  if (g_file_test(given.c_str(), G_FILE_TEST_IS_DIR)) return {given, ""};
-  char* folder = g_path_get_dirname(given.c_str());
-  char* name = g_path_get_basename(given.c_str());
-  SaveDialogStart start{folder, name};
-  g_free(folder);
-  g_free(name);
-  return start;
-}
-
 void GtkSaveDialog::choose_save_path(SaveDialogOptions options,
                                      std::function<void(std::optional<std::string>)> done) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
@@ -51,12 +39,12 @@ void GtkSaveDialog::choose_save_path(SaveDialogOptions options,
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
 
-  SaveDialogStart start = save_dialog_start(options.default_path);
-  if (!start.folder.empty()) {
-    auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(start.folder.c_str()));
+  const SaveDialogPlan start = plan_save_dialog_start(options.default_path);
+  if (start.folder) {
+    auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(start.folder->c_str()));
     gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
   }
-  if (!start.name.empty()) gtk_file_chooser_set_current_name(chooser, start.name.c_str());
+  if (!start.file_name.empty()) gtk_file_chooser_set_current_name(chooser, start.file_name.c_str());
 
   for (const FileFilter& entry : options.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();

@@ -21,15 +21,4 @@ class GtkSaveDialog final : public SaveDialog {
   GtkWindow* parent_;
 };
 
-// How the dialog starts for a default path: the folder to open (empty: the dialog's own
-// default) and the name to put in the name box.
-struct SaveDialogStart {
-  std::string folder;
-  std::string name;
-};
-
-// A bare name fills the name box; a path with a folder part opens that folder with its last
-// part as the name; a path naming an existing folder opens it with an empty name.
-SaveDialogStart save_dialog_start(const std::optional<std::string>& default_path);
-
 }  // namespace veltrane

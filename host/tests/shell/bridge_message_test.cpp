@@ -1,10 +1,8 @@
 #include "shell/bridge_message.h"
 
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include "shell/application_origin.h"
-#include "shell/save_dialog.h"
 
 namespace veltrane {
 namespace {
@@ -83,33 +81,6 @@ TEST(ApplicationOrigin, TellsTheOriginFromLookAlikes) {
   for (const auto& [uri, expected] : cases) EXPECT_EQ(has_application_origin(uri), expected) << uri;
   EXPECT_EQ(application_url("index.html"), "veltrane://localhost/index.html");
   EXPECT_EQ(application_url("/css/main.css"), "veltrane://localhost/css/main.css");
-}
-
-TEST(SaveDialogStart, FollowsTheDefaultPathRules) {
-  char* made = g_dir_make_tmp("veltrane-start-XXXXXX", nullptr);
-  ASSERT_NE(made, nullptr);
-  std::string folder = made;
-  g_free(made);
-  struct Case {
-    std::optional<std::string> given;
-    std::string folder;
-    std::string name;
-  };
-  const std::vector<Case> cases = {
-      {std::nullopt, "", ""},
-      {"", "", ""},
-      {"veltrane-ready.xml", "", "veltrane-ready.xml"},
-      {"/home/ana/docs/out.xml", "/home/ana/docs", "out.xml"},
-      {"notes/out.xml", "notes", "out.xml"},
-      {folder, folder, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.given.value_or("<none>"));
-    SaveDialogStart start = save_dialog_start(c.given);
-    EXPECT_EQ(start.folder, c.folder);
-    EXPECT_EQ(start.name, c.name);
-  }
-  g_rmdir(folder.c_str());
 }
 
 }  // namespace
