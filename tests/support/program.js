@@ -164,7 +164,7 @@ class RunningProgram {
       const still = previous !== null && differingPixels(previous, file) === 0;
       previous = file;
       return painted && still ? file : null;
-    }, timeoutMs, 250);
+    }, timeoutMs, 150);
   }
 
   // Waits until the window's picture differs from the picture `before` by more than `pixels`
