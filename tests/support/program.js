@@ -117,14 +117,6 @@ function colourCount(file) {
   return Number(execFileSync('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' }));
 }
 
-// Cuts the rectangle {x, y, width, height} out of a picture into a new file.
-function crop(file, box, name) {
-  const target = screenshotPath(name);
-  execFileSync('convert', [file, '-crop', `${box.width}x${box.height}+${box.x}+${box.y}`,
-    '+repage', target]);
-  return target;
-}
-
 class RunningProgram {
   constructor(profile, child) {
     this.profile = profile;
@@ -232,8 +224,10 @@ class RunningProgram {
   // Asks the window to close and waits for the process to end; gives its exit code.
   async close(timeoutMs = 20000) {
     execFileSync('python3', [closeWindowScript, this.window]);
-    const timer = sleep(timeoutMs).then(() => null);
-    const ended = await Promise.race([this.exit, timer]);
+    let timer;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), timeoutMs); });
+    const ended = await Promise.race([this.exit, late]);
+    clearTimeout(timer);
     if (ended === null) {
       this.kill();
       throw new Error(`the program did not end within ${timeoutMs} ms of its close request`);
@@ -329,7 +323,6 @@ module.exports = {
   localStorageOf,
   putOnClipboard,
   differingPixels,
-  crop,
   screenshotPath,
   sleep,
   waitFor,
