@@ -21,24 +21,30 @@ const kNewStateAtLeast = 1000;
 // control, so that a click there only moves the keyboard's starting point.
 const kTitleSpot = [200, 205];
 
+// A picture that holds for less than this is a repaint on the way to the next state (the
+// status line may take its colour a frame after its text), not a state of its own.
+const kLastsAtLeast = 400;
+
 // Takes pictures of the window for `ms`, or until `enough` states have been seen and the last
-// has held for `holdMs`, and gives the states it went through: each a picture kept under
-// `name`-<n> and the time it was first seen, relative to the start of the watch.
-async function watchStates(program, name, ms, { enough = Infinity, holdMs = 0 } = {}) {
+// has held for `holdMs`, and gives the states the window went through after the picture
+// `before`: each kept under `name`-<n> with the time it was first seen, from the watch's start.
+async function watchStates(program, name, before, ms, { enough = Infinity, holdMs = 0 } = {}) {
   const start = Date.now();
-  const states = [];
-  let last = null;
+  const seen = [];
+  let last = before;
   let frame = 0;
+  const lasting = () => seen.filter((state, i) =>
+    i === seen.length - 1 || seen[i + 1].at - state.at >= kLastsAtLeast);
   while (Date.now() - start < ms) {
-    if (states.length >= enough && Date.now() - start - states[states.length - 1].at > holdMs) {
+    if (seen.length > 0 && lasting().length >= enough
+        && Date.now() - start - seen[seen.length - 1].at > holdMs) {
       break;
     }
     const file = program.screenshot(`${name}-frame`);
-    const seen = Date.now() - start;
-    if (last === null || differingPixels(last, file) >= kNewStateAtLeast) {
-      const kept = screenshotPath(`${name}-${states.length}`);
+    if (differingPixels(last, file) >= kNewStateAtLeast) {
+      const kept = screenshotPath(`${name}-${seen.length}`);
       fs.copyFileSync(file, kept);
-      states.push({ file: kept, at: seen });
+      seen.push({ file: kept, at: Date.now() - start });
       last = kept;
     }
     frame += 1;
@@ -46,7 +52,7 @@ async function watchStates(program, name, ms, { enough = Infinity, holdMs = 0 } 
   }
   fs.rmSync(screenshotPath(`${name}-frame`), { force: true });
   assert.ok(frame > 10, 'too few pictures to follow the status line');
-  return states;
+  return lasting();
 }
 
 test('extraction request, clipboard answer, staged texts, resume document, invalid answer',
@@ -76,17 +82,16 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
         await program.press('Tab', 'Return');
         await program.settled();
         await program.press('Tab', 'Tab');
-        const before = await program.settled();
-        program.screenshot('workflow-clipboard-button');
+        await program.settled();
+        const before = program.screenshot('workflow-clipboard-button');
         await program.press('Return');
-        const states = await watchStates(program, 'workflow-valid', 9000,
-          { enough: 5, holdMs: 1500 });
-        // The picture before the click, the three staged texts, the ready text.
-        assert.equal(states.length, 5,
-          `expected three staged texts and the ready text, saw ${states.length - 1} states`);
-        assert.ok(differingPixels(before, states[0].file) < kNewStateAtLeast);
+        const states = await watchStates(program, 'workflow-valid', before, 9000,
+          { enough: 4, holdMs: 1500 });
+        // The three staged texts, then the ready text.
+        const shown = states.map((state) => state.at);
+        assert.equal(states.length, 4, 'expected three staged texts and the ready text, saw '
+          + `states at ${JSON.stringify(shown)} ms`);
         // Each text holds 1500 ms; a picture is seen up to a few hundred ms late under load.
-        const shown = states.slice(1).map((state) => state.at);
         for (let i = 1; i < shown.length; i += 1) {
           assert.ok(shown[i] - shown[i - 1] >= 700,
             `state ${i + 1} came ${shown[i] - shown[i - 1]} ms after the one before`);
@@ -106,13 +111,14 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
       const invalid = await putOnClipboard(kInvalidAnswer);
       try {
         await program.press('shift+Tab');
-        const ready = await program.settled();
+        await program.settled();
+        const ready = program.screenshot('workflow-before-invalid');
         await program.press('Return');
         // Longer than the second and third staged texts would take to come.
-        const states = await watchStates(program, 'workflow-invalid', 4000);
+        const states = await watchStates(program, 'workflow-invalid', ready, 4000);
         // One change, to the invalid status, and no staged text after it.
-        assert.equal(states.length, 2, `saw ${states.length - 1} changes after the invalid answer`);
-        assert.ok(differingPixels(ready, states[1].file) >= kNewStateAtLeast);
+        assert.equal(states.length, 1, 'expected one change to the invalid status, saw states at '
+          + `${JSON.stringify(states.map((state) => state.at))} ms`);
       } finally {
         invalid.stop();
       }
