@@ -1,6 +1,6 @@
 // The program's own page, served from its embedded files in its real web view, carried through
-// the workflow: a pasted answer through the staged texts to the ready text, the saved extraction
-// request, and a refused answer that leaves nothing to save.
+// the workflow: a pasted answer through the staged texts to the ready text and the saved resume
+// document, the saved extraction request, and a refused answer that leaves nothing to save.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +83,7 @@ class ProgramPage : public ::testing::Test {
   TempFolder output_;
 };
 
-TEST_F(ProgramPage, APastedAnswerRunsTheStagedTextsAndEndsReadyToSave) {
+TEST_F(ProgramPage, APastedAnswerRunsTheStagedTextsAndIsSavedByteForByte) {
   std::string answer = repository_file("tests/fixtures/page/answer.txt");
   ASSERT_FALSE(answer.empty());
   auto watched = page_->call(paste_and_watch(answer, 300));
@@ -96,7 +96,14 @@ TEST_F(ProgramPage, APastedAnswerRunsTheStagedTextsAndEndsReadyToSave) {
   EXPECT_EQ((*watched)["enabled"], true);
   EXPECT_EQ((*watched)["value"], answer);
   EXPECT_EQ((*watched)["fileLine"], "Pasted extraction result");
-  // Saving it is proven byte for byte by the desktop test of the real program.
+  std::string target = output_.file("ready.xml");
+  std::string expected = repository_file("tests/fixtures/page/expected-resume.xml");
+  ASSERT_FALSE(expected.empty());
+  page_->save_dialog.answer = target;
+  EXPECT_TRUE(click_and_wait_for_file(*page_, "download-result", target, expected))
+      << "saved: " << testing::read_file(target).size() << " bytes";
+  ASSERT_EQ(page_->save_dialog.calls.size(), 1u);
+  EXPECT_EQ(page_->save_dialog.calls[0].default_path, "veltrane-ready.xml");
 }
 
 TEST_F(ProgramPage, TheExtractionRequestIsSavedUnchanged) {

@@ -83,17 +83,19 @@ EmbeddedFileSet file_set_from(const std::vector<std::pair<std::string, std::stri
 void FakeSaveDialog::choose_save_path(SaveDialogOptions options,
                                       std::function<void(std::optional<std::string>)> done) {
   calls.push_back(std::move(options));
-  // A real dialog answers from the main loop, never inside the call.
-  auto* pending = new std::pair(std::move(done), answer);
-  g_idle_add_once(
-      [](gpointer data) {
-        std::unique_ptr<
-            std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>>
-            owned(static_cast<std::pair<std::function<void(std::optional<std::string>)>,
-                                        std::optional<std::string>>*>(data));
-        owned->first(owned->second);
+  // A real dialog answers from the main loop, never inside the call. Not at idle priority: a
+  // page that animates keeps the frame clock busy, and an idle source would then never run.
+  using Pending =
+      std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>;
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 0,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        pending->first(pending->second);
+        return G_SOURCE_REMOVE;
       },
-      pending);
+      new Pending(std::move(done), answer),
+      [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders,
