@@ -8,19 +8,16 @@ const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { PROGRAM, sleep } = require('../desktop/support/desktop');
 
 const repositoryRoot = path.resolve(__dirname, '..', '..');
 const screenshotFolder = path.join(repositoryRoot, 'build', 'test-results', 'screenshots', 'program');
 const kMainWindowTitle = 'Veltrane Desktop';
 const kSaveDialogTitle = 'Save File';
 
+// One place names the executable and the way to override it: the desktop tests' own driver.
 function executablePath() {
-  const given = process.env.VELTRANE_EXECUTABLE || 'build/host/veltrane-desktop';
-  return path.resolve(repositoryRoot, given);
-}
-
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+  return path.resolve(repositoryRoot, PROGRAM);
 }
 
 async function waitFor(what, probe, timeoutMs, intervalMs = 200) {
@@ -251,7 +248,7 @@ class RunningProgram {
 async function startProgram(profile) {
   const executable = executablePath();
   if (!fs.existsSync(executable)) {
-    throw new Error(`no executable at ${executable} (build it, or set VELTRANE_EXECUTABLE)`);
+    throw new Error(`no executable at ${executable} (build it, or set VELTRANE_DESKTOP)`);
   }
   const env = {
     ...process.env,
