@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "core/fatal.h"
-#include "shell/desktop_shell.h"
 
 namespace veltrane {
 
@@ -53,11 +52,17 @@ std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
   return std::move(*exchange.context);
 }
 
+ShellBuilder start_up_builder(PlatformServices replaced) {
+  ShellBuilder builder;
+  builder.register_file_system(replaced.text_file_writer)
+      .register_dialogs(replaced.save_dialog, replaced.message_box)
+      .register_link_opener(/*open_links_on_click=*/true, replaced.url_launcher);
+  return builder;
+}
+
 void run() {
   // 1-2. The shell's builder with its defaults, and the services in their order.
-  ShellBuilder builder;
-  builder.register_file_system().register_dialogs().register_link_opener(
-      /*open_links_on_click=*/true);
+  ShellBuilder builder = start_up_builder();
   // 3. The command dispatcher: the shell's router hands every own command to
   //    dispatch_own_command, the only handler of the application's own commands.
 

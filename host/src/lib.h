@@ -7,6 +7,8 @@
 
 #include "core/context.h"
 #include "core/embedded_files.h"
+#include "core/platform.h"
+#include "shell/desktop_shell.h"
 
 namespace veltrane {
 
@@ -32,6 +34,11 @@ void* context_thread_main(void* data);
 // and the process ends with exit code 101. `source` is replaced only by tests.
 std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
     EmbeddedFileSet files, ContextSource source = {});
+
+// The shell's builder with its defaults and the three services in their order: the file
+// system, the dialogs, the link opener with the opening of links on click. A service given in
+// `replaced` is used instead of the shell's own (tests give fakes); the rest are the shell's.
+ShellBuilder start_up_builder(PlatformServices replaced = {});
 
 // Starts the services, builds the context, opens the main window and runs the main loop until
 // the window is closed. Every failure on the way ends the process with exit code 101.

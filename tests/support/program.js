@@ -2,22 +2,44 @@
 // Drives the real desktop program under an X display, as a user would: its own temporary home
 // and XDG folders, its window found with xdotool, keys typed through the X server, the native
 // save dialog filled in, screenshots, the X clipboard, and a shutdown through the window's close
-// request. Needs DISPLAY (tools/test-all runs these tests under xvfb-run), xdotool, xclip,
-// ImageMagick (import, compare, convert) and python3.
+// request. Every line that GLib, GTK or WebKit write to the program's standard error as a
+// warning or a critical fails the test, unless it is one of the few named below. Needs DISPLAY
+// (tools/test-all runs these tests under xvfb-run), xdotool, xprop, xclip, ImageMagick
+// (import, compare, convert) and python3.
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { PROGRAM, sleep } = require('../desktop/support/desktop');
 
 const repositoryRoot = path.resolve(__dirname, '..', '..');
 const screenshotFolder = path.join(repositoryRoot, 'build', 'test-results', 'screenshots', 'program');
 const kMainWindowTitle = 'Veltrane Desktop';
 const kSaveDialogTitle = 'Save File';
 
-// One place names the executable and the way to override it: the desktop tests' own driver.
+// The executable under test: the build's, or the one VELTRANE_DESKTOP names.
 function executablePath() {
-  return path.resolve(repositoryRoot, PROGRAM);
+  return path.resolve(repositoryRoot,
+    process.env.VELTRANE_DESKTOP || path.join('build', 'host', 'veltrane-desktop'));
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A line of GLib's log format at warning or critical level, with a domain
+// ("(veltrane-desktop:12): Gtk-CRITICAL **: ...") or without ("** (process:2): WARNING **: ...").
+const kLoggedFault = /(?:-|\*\* \([^)]*\): )(?:CRITICAL|WARNING) \*\*/;
+
+// The lines of that kind that a test display makes the program print, and why each is harmless.
+const kHarmlessFaults = [
+  {
+    line: /: WARNING \*\*: [\d:.]+: Can't connect to a11y bus: /,
+    reason: 'the web process looks for an accessibility bus; a test display has none',
+  },
+];
+
+// The lines of `stderr` that report a fault: warnings and criticals, less the harmless ones.
+function loggedFaults(stderr) {
+  return stderr.split('\n').filter((line) => kLoggedFault.test(line) &&
+    !kHarmlessFaults.some((harmless) => harmless.line.test(line)));
 }
 
 async function waitFor(what, probe, timeoutMs, intervalMs = 200) {
@@ -90,7 +112,7 @@ function localStorageOf(profile) {
 
 // Asks a window to close the way a window manager's close button does (Xvfb runs no window
 // manager): the desktop tests' own WM_DELETE_WINDOW sender.
-const closeWindowScript = path.join(repositoryRoot, 'tests', 'desktop', 'support', 'close-window.py');
+const closeWindowScript = path.join(__dirname, 'close-window.py');
 
 function screenshotPath(name) {
   fs.mkdirSync(screenshotFolder, { recursive: true });
@@ -119,27 +141,51 @@ class RunningProgram {
     this.profile = profile;
     this.child = child;
     this.log = '';
+    this.stderr = '';
+    // Resolves once the process has ended and its output is read to the end.
     this.exit = new Promise((resolve) => {
-      child.on('exit', (code, signal) => resolve({ code, signal }));
+      child.on('close', (code, signal) => resolve({ code, signal }));
     });
     child.stdout.on('data', (chunk) => { this.log += chunk; });
-    child.stderr.on('data', (chunk) => { this.log += chunk; });
+    child.stderr.on('data', (chunk) => {
+      this.log += chunk;
+      this.stderr += chunk;
+    });
     this.window = null;
     this.exited = false;
     this.exit.then(() => { this.exited = true; });
+  }
+
+  // Waits for a visible window of this process whose whole title is `title`; gives its X id.
+  async waitForWindow(title, timeoutMs = 30000) {
+    const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    return waitFor(`a window titled "${title}"`, () => {
+      if (this.exited) throw new Error(`the program ended early:\n${this.log}`);
+      return xdotool('search', '--all', '--onlyvisible', '--pid', String(this.child.pid), '--name',
+        `^${escaped}$`).split('\n')[0];
+    }, timeoutMs);
   }
 
   // Waits for the main window and for a settled, painted page: two screenshots in a row that
   // are equal and hold more than a blank window's few colours.
   async ready(timeoutMs = 45000) {
     const deadline = Date.now() + timeoutMs;
-    this.window = await waitFor('the main window', () => {
-      if (this.exited) throw new Error(`the program ended early:\n${this.log}`);
-      return xdotool('search', '--onlyvisible', '--pid', String(this.child.pid), '--name',
-        `^${kMainWindowTitle}$`).split('\n')[0];
-    }, timeoutMs);
+    this.window = await this.waitForWindow(kMainWindowTitle, timeoutMs);
     await this.settled(Math.max(deadline - Date.now(), 5000));
     return this;
+  }
+
+  // Waits for the process to end by itself; gives {code, signal}.
+  async ended(timeoutMs = 20000) {
+    let timer;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), timeoutMs); });
+    const ended = await Promise.race([this.exit, late]);
+    clearTimeout(timer);
+    if (ended === null) {
+      this.kill();
+      throw new Error(`the program did not end within ${timeoutMs} ms:\n${this.log}`);
+    }
+    return ended;
   }
 
   // Waits until the window's picture stops changing and is not blank; gives the last picture.
@@ -165,14 +211,19 @@ class RunningProgram {
     return this.settled();
   }
 
-  // Saves the window's present picture as build/test-results/screenshots/program/<name>.png.
-  screenshot(name) {
-    return captureWindow(this.window, screenshotPath(name));
+  // Saves the present picture of the main window (or of `window`) as
+  // build/test-results/screenshots/program/<name>.png.
+  screenshot(name, window = this.window) {
+    return captureWindow(window, screenshotPath(name));
   }
 
-  // Types keys (xdotool key names) into the main window, one after another.
+  // Types keys (xdotool key names) into the main window (or into `window`), one after another.
   async press(...keys) {
-    await this.focus(this.window);
+    await this.pressIn(this.window, ...keys);
+  }
+
+  async pressIn(window, ...keys) {
+    await this.focus(window);
     execFileSync('xdotool', ['key', '--delay', '120', ...keys]);
   }
 
@@ -221,15 +272,7 @@ class RunningProgram {
   // Asks the window to close and waits for the process to end; gives its exit code.
   async close(timeoutMs = 20000) {
     execFileSync('python3', [closeWindowScript, this.window]);
-    let timer;
-    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), timeoutMs); });
-    const ended = await Promise.race([this.exit, late]);
-    clearTimeout(timer);
-    if (ended === null) {
-      this.kill();
-      throw new Error(`the program did not end within ${timeoutMs} ms of its close request`);
-    }
-    return ended.code;
+    return (await this.ended(timeoutMs)).code;
   }
 
   // Ends the program's process group at once (only after a failed test).
@@ -243,9 +286,11 @@ class RunningProgram {
   }
 }
 
-// Starts the real executable in `profile`. The desktop language stays the machine's default,
-// which the web view reports as English.
-async function startProgram(profile) {
+// Starts the real executable in `profile`, with `args` and the environment changed by `env` (a
+// variable set to undefined is removed), and, unless `ready` is false, waits for its settled
+// window. The desktop language stays the machine's default, which the web view reports as
+// English.
+async function startProgram(profile, { args = [], env: changes = {}, ready = true } = {}) {
   const executable = executablePath();
   if (!fs.existsSync(executable)) {
     throw new Error(`no executable at ${executable} (build it, or set VELTRANE_DESKTOP)`);
@@ -260,10 +305,13 @@ async function startProgram(profile) {
     GSETTINGS_BACKEND: 'memory',
     GTK_A11Y: 'none',
     NO_AT_BRIDGE: '1',
+    ...changes,
   };
-  const child = spawn(executable, [], { env, cwd: profile.home, detached: true,
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
+  const child = spawn(executable, args, { env, cwd: profile.home, detached: true,
     stdio: ['ignore', 'pipe', 'pipe'] });
   const program = new RunningProgram(profile, child);
+  if (!ready) return program;
   try {
     return await program.ready();
   } catch (error) {
@@ -288,17 +336,26 @@ async function putOnClipboard(text) {
   };
 }
 
-// Runs `body(profile, start)` with a fresh profile; `start()` starts the program in it. Whatever
-// happens, every program started there is ended and the profile removed afterwards.
+// Runs `body(profile, start)` with a fresh profile; `start(options)` starts the program in it
+// (options as startProgram's). Whatever happens, every program started there is ended and the
+// profile removed afterwards. A warning or critical that a program logged fails the test.
 async function withProfile(body) {
   const profile = createProfile();
   const running = [];
   try {
-    await body(profile, async () => {
-      const program = await startProgram(profile);
+    await body(profile, async (options) => {
+      const program = await startProgram(profile, { ...options, ready: false });
       running.push(program);
-      return program;
+      return options?.ready === false ? program : program.ready();
     });
+    for (const program of running) {
+      program.kill();
+      await program.exit;
+      const faults = loggedFaults(program.stderr);
+      if (faults.length > 0) {
+        throw new Error(`the program logged ${faults.length} fault(s):\n${faults.join('\n')}`);
+      }
+    }
   } finally {
     for (const program of running) program.kill();
     profile.remove();
@@ -311,6 +368,11 @@ function storedValues(profile) {
 }
 
 module.exports = {
+  kMainWindowTitle,
+  kSaveDialogTitle,
+  loggedFaults,
+  visibleWindows,
+  xdotool,
   withProfile,
   storedValues,
   repositoryRoot,

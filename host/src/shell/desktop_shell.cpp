@@ -8,19 +8,40 @@
 
 namespace veltrane {
 
-ShellBuilder& ShellBuilder::register_file_system() {
+namespace {
+
+// The implementation a caller gave, or one of the shell's own, made now and kept in `own`.
+template <typename Own, typename Interface>
+Interface* given_or_own(Interface* given, std::unique_ptr<Own>& own) {
+  if (given != nullptr) return given;
+  own = std::make_unique<Own>();
+  return own.get();
+}
+
+}  // namespace
+
+ShellBuilder& ShellBuilder::register_file_system(TextFileWriter* writer) {
   services_.push_back(Service::kFileSystem);
+  given_.text_file_writer = writer;
   return *this;
 }
 
-ShellBuilder& ShellBuilder::register_dialogs() {
+ShellBuilder& ShellBuilder::register_dialogs(SaveDialog* save_dialog, MessageBox* message_box) {
   services_.push_back(Service::kDialogs);
+  given_.save_dialog = save_dialog;
+  given_.message_box = message_box;
   return *this;
 }
 
-ShellBuilder& ShellBuilder::register_link_opener(bool open_links_on_click) {
+ShellBuilder& ShellBuilder::register_link_opener(bool open_links_on_click, UrlLauncher* launcher) {
   services_.push_back(Service::kLinkOpener);
   open_links_on_click_ = open_links_on_click;
+  given_.url_launcher = launcher;
+  return *this;
+}
+
+ShellBuilder& ShellBuilder::use_data_folders(DataFolders folders) {
+  data_folders_ = std::move(folders);
   return *this;
 }
 
@@ -29,47 +50,75 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
   // The event loop and everything GTK shows need a display; without one nothing can start.
   if (!gtk_init_check()) return std::unexpected("cannot open a display");
   std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context)));
-  const CommandAuthority& authority = shell->context_.authority();
+  DesktopShell& built = *shell;
+  const CommandAuthority& authority = built.context_.authority();
   for (Service service : services_) {
     switch (service) {
       case Service::kFileSystem:
-        shell->write_scope_ = std::make_unique<FileWriteScope>(authority.global_scope("fs"));
-        shell->text_file_writer_ = std::make_unique<GioTextFileWriter>();
+        built.write_scope_ = std::make_unique<FileWriteScope>(authority.global_scope("fs"));
+        built.services_.text_file_writer =
+            given_or_own(given_.text_file_writer, built.own_text_file_writer_);
         break;
       case Service::kDialogs:
-        shell->save_dialog_ = std::make_unique<GtkSaveDialog>();
-        shell->message_box_ = std::make_unique<GtkMessageBox>();
-        shell->service_scripts_.push_back(kReplacedDialogsScript);
+        built.services_.save_dialog = given_or_own(given_.save_dialog, built.own_save_dialog_);
+        built.services_.message_box = given_or_own(given_.message_box, built.own_message_box_);
+        built.service_scripts_.push_back(kReplacedDialogsScript);
         break;
       case Service::kLinkOpener:
-        shell->url_launcher_ = std::make_unique<GioUrlLauncher>();
-        shell->url_scope_ = authority.global_scope("opener");
-        if (open_links_on_click_) shell->service_scripts_.push_back(kLinkInterceptionScript);
+        built.services_.url_launcher = given_or_own(given_.url_launcher, built.own_url_launcher_);
+        built.url_scope_ = authority.global_scope("opener");
+        if (open_links_on_click_) built.service_scripts_.push_back(kLinkInterceptionScript);
         break;
     }
   }
-  if (!shell->write_scope_) shell->write_scope_ = std::make_unique<FileWriteScope>();
+  if (!built.write_scope_) built.write_scope_ = std::make_unique<FileWriteScope>();
+  built.data_folders_ =
+      data_folders_.value_or(web_view_data_folders(built.context_.identity().identifier));
   // Own commands (names without "plugin:") go from the router to the command dispatcher.
-  shell->router_ = std::make_unique<Router>(
-      authority,
-      PlatformServices{shell->save_dialog_.get(), shell->message_box_.get(),
-                       shell->text_file_writer_.get(), shell->url_launcher_.get()},
-      *shell->write_scope_);
+  built.router_ = std::make_unique<Router>(authority, built.services_, *built.write_scope_);
   return shell;
 }
 
-DesktopShell::DesktopShell(ApplicationContext context)
-    : context_(std::move(context)),
-      application_(GObjectPtr<GtkApplication>::adopt(
-          gtk_application_new(context_.identity().identifier.c_str(), G_APPLICATION_NON_UNIQUE))) {
+DesktopShell::DesktopShell(ApplicationContext context) : context_(std::move(context)) {
+  // The loop gets no command line, so GLib never learns the program's name from it; GTK needs
+  // one, for instance where the save dialog records the chosen file among the recent files.
+  if (g_get_prgname() == nullptr) {
+    g_set_prgname(kProgramName);
+    g_set_application_name(context_.identity().product_name.c_str());
+  }
+  application_ = GObjectPtr<GtkApplication>::adopt(
+      gtk_application_new(context_.identity().identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
 }
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() {
+  if (main_window_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(main_window_),
+                                 reinterpret_cast<gpointer*>(&main_window_));
+    gtk_window_destroy(main_window_);
+  }
+}
 
 int DesktopShell::run() {
   // Command-line arguments play no part: GTK's option parsing gets none.
   return g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+}
+
+std::expected<void, std::string> DesktopShell::activate_without_loop() {
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
+    std::string message = error != nullptr ? error->message : "the application did not register";
+    g_clear_error(&error);
+    return std::unexpected(message);
+  }
+  g_application_activate(G_APPLICATION(application_.get()));
+  return {};
+}
+
+WebKitWebView* DesktopShell::web_view() const {
+  if (main_window_ == nullptr) return nullptr;
+  GtkWidget* child = gtk_window_get_child(main_window_);
+  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
 void DesktopShell::on_activate(GApplication*, gpointer self) {
@@ -90,8 +139,10 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   if (!definition.create_at_start) return {};
   GtkWindow* window = create_main_window(application_.get(), definition, context_.default_icon());
   if (window == nullptr) return std::unexpected("the main window could not be created");
-  if (save_dialog_) save_dialog_->set_parent(window);
-  if (message_box_) message_box_->set_parent(window);
+  main_window_ = window;
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&main_window_));
+  if (own_save_dialog_) own_save_dialog_->set_parent(window);
+  if (own_message_box_) own_message_box_->set_parent(window);
 
   WebViewSetup setup;
   setup.window = &definition;
@@ -100,8 +151,8 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   for (std::string_view script : service_scripts_) setup.page_scripts.push_back(script);
   setup.router = router_.get();
   setup.url_scope = url_scope_;
-  setup.launcher = url_launcher_.get();
-  setup.folders = web_view_data_folders(context_.identity().identifier);
+  setup.launcher = services_.url_launcher;
+  setup.folders = data_folders_;
   setup.webview_label = definition.label;
   WebKitWebView* view = create_web_view(setup);
   if (view == nullptr) return std::unexpected("the web view could not be created");

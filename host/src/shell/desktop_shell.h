@@ -2,14 +2,17 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/context.h"
+#include "core/platform.h"
 #include "core/router.h"
 #include "core/write_scope.h"
 #include "shell/gobject_ptr.h"
@@ -17,19 +20,28 @@
 #include "shell/save_dialog.h"
 #include "shell/text_file_writer.h"
 #include "shell/url_launcher.h"
+#include "shell/web_view.h"
 
 namespace veltrane {
 
 class DesktopShell;
 
+// The program's name as GLib and GTK know it: the executable's.
+inline constexpr const char* kProgramName = "veltrane-desktop";
+
 // Collects the services before the shell exists; build() initialises them in the order in
-// which they were registered.
+// which they were registered. Each service uses the shell's own GTK or GIO implementation, or
+// the one given here, which must then outlive the shell (tests give fakes).
 class ShellBuilder {
  public:
-  ShellBuilder& register_file_system();
-  ShellBuilder& register_dialogs();
+  ShellBuilder& register_file_system(TextFileWriter* writer = nullptr);
+  ShellBuilder& register_dialogs(SaveDialog* save_dialog = nullptr,
+                                 MessageBox* message_box = nullptr);
   // With `open_links_on_click`, pages get the external link interception.
-  ShellBuilder& register_link_opener(bool open_links_on_click);
+  ShellBuilder& register_link_opener(bool open_links_on_click, UrlLauncher* launcher = nullptr);
+  // Where the web view keeps its data; by default the user's data and cache folders joined
+  // with the application identifier.
+  ShellBuilder& use_data_folders(DataFolders folders);
 
   // Needs a display: fails with the reason when GTK cannot start.
   std::expected<std::unique_ptr<DesktopShell>, std::string> build(ApplicationContext context);
@@ -38,17 +50,29 @@ class ShellBuilder {
   enum class Service { kFileSystem, kDialogs, kLinkOpener };
   std::vector<Service> services_;
   bool open_links_on_click_ = false;
+  PlatformServices given_;
+  std::optional<DataFolders> data_folders_;
 };
 
 class DesktopShell {
  public:
   DesktopShell(const DesktopShell&) = delete;
   DesktopShell& operator=(const DesktopShell&) = delete;
+  // Closes the main window if it is still open.
   ~DesktopShell();
 
   // Runs the main loop; the main window opens at its first event (activation) and the loop
   // ends when the window is closed. Returns the loop's status (0 after a normal close).
   int run();
+
+  // Registers and activates the application as run() does, but leaves the main loop to the
+  // caller: the main window opens now. For callers that run the main context themselves.
+  std::expected<void, std::string> activate_without_loop();
+
+  const ApplicationContext& context() const { return context_; }
+  // The main window and its web view while the window is open, else null.
+  GtkWindow* main_window() const { return main_window_; }
+  WebKitWebView* web_view() const;
 
  private:
   friend class ShellBuilder;
@@ -59,13 +83,17 @@ class DesktopShell {
   ApplicationContext context_;
   GObjectPtr<GtkApplication> application_;
   std::unique_ptr<FileWriteScope> write_scope_;
-  std::unique_ptr<GioTextFileWriter> text_file_writer_;
-  std::unique_ptr<GtkSaveDialog> save_dialog_;
-  std::unique_ptr<GtkMessageBox> message_box_;
-  std::unique_ptr<GioUrlLauncher> url_launcher_;
+  // What the router reaches, and those of them that the shell made itself.
+  PlatformServices services_;
+  std::unique_ptr<GioTextFileWriter> own_text_file_writer_;
+  std::unique_ptr<GtkSaveDialog> own_save_dialog_;
+  std::unique_ptr<GtkMessageBox> own_message_box_;
+  std::unique_ptr<GioUrlLauncher> own_url_launcher_;
   const ScopeLists* url_scope_ = nullptr;
   std::vector<std::string_view> service_scripts_;
+  DataFolders data_folders_;
   std::unique_ptr<Router> router_;
+  GtkWindow* main_window_ = nullptr;  // weak: cleared when the window goes
 };
 
 }  // namespace veltrane

@@ -106,7 +106,7 @@ TEST(RandomInputs, EveryCallIsAnsweredOnceAndOnlyValidCallsReachServices) {
     ASSERT_EQ(answer.count, 1) << command << " " << args.dump();
   }
   for (const auto& [path, text] : platform.writer.writes) EXPECT_EQ(path, "/tmp/x.xml");
-  for (const std::string& url : platform.launcher.launched) EXPECT_EQ(url.rfind("http", 0), 0u);
+  for (const std::string& url : platform.launcher.urls) EXPECT_EQ(url.rfind("http", 0), 0u);
 }
 
 }  // namespace

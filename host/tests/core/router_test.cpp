@@ -236,14 +236,13 @@ TEST_F(RouterTest, TheOpenerOpensOnlyUrlsInItsScope) {
       EXPECT_EQ(answer.error, "Not allowed to open url " + row.url);
     }
   }
-  EXPECT_THAT(platform.launcher.launched,
-              ElementsAre("https://example.com/a?b#c", "http://example.com",
-                          "mailto:someone@example.com", "tel:+123"));
+  EXPECT_THAT(platform.launcher.urls, ElementsAre("https://example.com/a?b#c", "http://example.com",
+                                                  "mailto:someone@example.com", "tel:+123"));
 }
 
 TEST_F(RouterTest, MessageShowsTheTextAndReturnsAtOnce) {
   EXPECT_EQ(route(call("plugin:dialog|message", {{"message", "Saved."}})).value, Json(nullptr));
-  EXPECT_THAT(platform.box.shown, ElementsAre("Saved."));
+  EXPECT_THAT(platform.box.messages, ElementsAre("Saved."));
 }
 
 TEST(Reply, TheFirstAnswerWins) {

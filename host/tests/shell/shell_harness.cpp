@@ -1,16 +1,12 @@
 #include "shell_harness.h"
 
-#include <brotli/encode.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "core/url_scope.h"
+#include "lib.h"
 #include "shell/application_origin.h"
-#include "shell/page_scripts.h"
 
 namespace veltrane::testing {
 
@@ -39,63 +35,17 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-TempFolder::TempFolder() {
-  GError* error = nullptr;
-  char* made = g_dir_make_tmp("veltrane-shell-XXXXXX", &error);
-  if (made == nullptr) throw std::runtime_error(error->message);
-  path_ = made;
-  g_free(made);
-}
-
-TempFolder::~TempFolder() {
-  std::string command = "rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) g_printerr("could not remove %s\n", path_.c_str());
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-EmbeddedFileSet file_set_from(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [path, plain] : files) {
-    std::string packed(BrotliEncoderMaxCompressedSize(plain.size()) + 16, '\0');
-    size_t size = packed.size();
-    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               plain.size(), reinterpret_cast<const uint8_t*>(plain.data()), &size,
-                               reinterpret_cast<uint8_t*>(packed.data()))) {
-      throw std::runtime_error("cannot compress " + path);
-    }
-    packed.resize(size);
-    entries.emplace_back(path, std::move(packed));
-  }
-  return EmbeddedFileSet(std::move(entries));
-}
-
-void FakeSaveDialog::choose_save_path(SaveDialogOptions options,
-                                      std::function<void(std::optional<std::string>)> done) {
-  calls.push_back(std::move(options));
-  // A real dialog answers from the main loop, never inside the call. Not at idle priority: a
-  // page that animates keeps the frame clock busy, and an idle source would then never run.
-  using Pending =
-      std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>;
+void on_main_loop(std::function<void()> answer) {
+  // Not at idle priority: a page that animates keeps the frame clock busy, and an idle source
+  // would then never run.
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, 0,
       [](gpointer data) -> gboolean {
-        auto* pending = static_cast<Pending*>(data);
-        pending->first(pending->second);
+        (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new Pending(std::move(done), answer),
-      [](gpointer data) { delete static_cast<Pending*>(data); });
+      new std::function<void()>(std::move(answer)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders,
@@ -105,54 +55,43 @@ PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folde
     own_folder_ = std::make_unique<TempFolder>();
     folders = DataFolders{own_folder_->file("data"), own_folder_->file("cache")};
   }
-  context_ = std::make_unique<ApplicationContext>(build_application_context(std::move(files)));
-  const CommandAuthority& authority = context_->authority();
-  write_scope_ = std::make_unique<FileWriteScope>(authority.global_scope("fs"));
-  window_ = GTK_WINDOW(gtk_window_new());
-  gtk_window_set_default_size(window_, 800, 600);
-  SaveDialog* dialog = &save_dialog;
-  if (real_save_dialog) {
-    gtk_save_dialog_ = std::make_unique<GtkSaveDialog>(window_);
-    dialog = gtk_save_dialog_.get();
+  // A real dialog answers from the main loop, never inside the call.
+  save_dialog.answer_later = on_main_loop;
+  // The same builder and services as the program's start-up, with the fakes in their place.
+  ShellBuilder builder = start_up_builder(
+      {real_save_dialog ? nullptr : &save_dialog, &message_box, &text_file_writer, &url_launcher});
+  builder.use_data_folders(*folders);
+  auto context = build_context_on_builder_thread(std::move(files));
+  if (!context) throw std::runtime_error(context.error());
+  auto shell = builder.build(std::move(*context));
+  if (!shell) throw std::runtime_error(shell.error());
+  shell_ = std::move(*shell);
+  if (auto activated = shell_->activate_without_loop(); !activated) {
+    throw std::runtime_error(activated.error());
   }
-  router_ = std::make_unique<Router>(
-      authority, PlatformServices{dialog, &message_box, &text_file_writer, &url_launcher},
-      *write_scope_);
-
-  WebViewSetup setup;
-  setup.window = &context_->window();
-  setup.files = &context_->files();
-  for (std::string_view script : context_->bridge_scripts()) setup.page_scripts.push_back(script);
-  setup.page_scripts.push_back(kReplacedDialogsScript);
-  setup.page_scripts.push_back(kLinkInterceptionScript);
-  setup.router = router_.get();
-  setup.url_scope = authority.global_scope("opener");
-  setup.launcher = &url_launcher;
-  setup.folders = *folders;
-
-  view_ = create_web_view(setup);
-  g_object_ref(view_);
-  gtk_window_set_child(window_, GTK_WIDGET(view_));
-  g_signal_connect(view_, "load-changed",
+  if (shell_->web_view() == nullptr) throw std::runtime_error("the shell opened no web view");
+  view_ = GObjectPtr<WebKitWebView>::sink(shell_->web_view());
+  g_signal_connect(view_.get(), "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_FINISHED)
                        ++static_cast<PageHarness*>(self)->loads_finished_;
                    }),
                    this);
-  gtk_window_present(window_);
+  // The shell has started loading its start page; a test's own load must not overtake it.
+  if (!wait_for_load()) throw std::runtime_error("the start page did not load");
 }
 
 PageHarness::~PageHarness() {
-  g_signal_handlers_disconnect_by_data(view_, this);
-  gtk_window_destroy(window_);
-  g_object_unref(view_);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  if (GtkWindow* window = shell_->main_window(); window != nullptr) gtk_window_destroy(window);
+  view_.reset();
   // Let the view's last callbacks run before the router and the fakes go away.
   for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 
 std::string PageHarness::uri() const {
-  const char* current = webkit_web_view_get_uri(view_);
+  const char* current = webkit_web_view_get_uri(view_.get());
   return current != nullptr ? current : "";
 }
 
@@ -165,13 +104,13 @@ bool PageHarness::load_page(const std::string& page) { return load_url(applicati
 
 bool PageHarness::load_url(const std::string& url) {
   int before = loads_finished_;
-  webkit_web_view_load_uri(view_, url.c_str());
+  webkit_web_view_load_uri(view_.get(), url.c_str());
   return spin_until([&] { return loads_finished_ > before; });
 }
 
 bool PageHarness::load_html(const std::string& html, const std::string& base_uri, int timeout_ms) {
   int before = loads_finished_;
-  webkit_web_view_load_html(view_, html.c_str(), base_uri.c_str());
+  webkit_web_view_load_html(view_.get(), html.c_str(), base_uri.c_str());
   return spin_until([&] { return loads_finished_ > before; }, timeout_ms);
 }
 
@@ -212,8 +151,8 @@ std::expected<nlohmann::json, std::string> PageHarness::call(const std::string& 
                                                              int timeout_ms) {
   ScriptOutcome outcome;
   webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-      script_finished<webkit_web_view_call_async_javascript_function_finish>, &outcome);
+      view_.get(), body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr,
+      nullptr, script_finished<webkit_web_view_call_async_javascript_function_finish>, &outcome);
   if (!spin_until([&] { return outcome.done; }, timeout_ms)) {
     // The callback still holds &outcome; keep the loop running until it lands.
     spin_until([&] { return outcome.done; }, 600000);
@@ -225,7 +164,7 @@ std::expected<nlohmann::json, std::string> PageHarness::call(const std::string& 
 std::expected<nlohmann::json, std::string> PageHarness::evaluate(const std::string& script) {
   ScriptOutcome outcome;
   webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       script_finished<webkit_web_view_evaluate_javascript_finish>, &outcome);
   spin_until([&] { return outcome.done; }, 600000);
   return outcome.result;

@@ -1,6 +1,6 @@
-// Test support for the shell: temporary folders, a file set from plain texts, a real web view
-// in a window with fake platform services behind the real router, and a way to run page
-// scripts and wait for their answers.
+// Test support for the shell: the program's shell with fake platform services, its real window
+// and web view, and a way to run page scripts and wait for their answers. Files, folders and
+// the fakes come from the test support that the core tests share.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "core/context.h"
-#include "core/platform.h"
-#include "core/router.h"
-#include "core/write_scope.h"
-#include "shell/save_dialog.h"
+#include "shell/desktop_shell.h"
+#include "shell/gobject_ptr.h"
 #include "shell/text_file_writer.h"
 #include "shell/web_view.h"
+#include "test_support.h"
 
 namespace veltrane::testing {
 
@@ -30,55 +29,23 @@ void ensure_gtk();
 // Runs the default main context until `done` holds or `timeout_ms` passes; false on timeout.
 bool spin_until(const std::function<bool()>& done, int timeout_ms = 20000);
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+// Hands `answer` to the default main context, to run at default priority.
+void on_main_loop(std::function<void()> answer);
 
- private:
-  std::string path_;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-
-// A file set holding `files` (path, plain bytes), each Brotli-compressed as the build does.
-EmbeddedFileSet file_set_from(const std::vector<std::pair<std::string, std::string>>& files);
-
-class FakeSaveDialog final : public SaveDialog {
- public:
-  void choose_save_path(SaveDialogOptions options,
-                        std::function<void(std::optional<std::string>)> done) override;
-  std::optional<std::string> answer;  // what the "user" picks; nothing = cancel
-  std::vector<SaveDialogOptions> calls;
-};
-
-class FakeMessageBox final : public MessageBox {
- public:
-  void show_message(std::string text) override { messages.push_back(std::move(text)); }
-  std::vector<std::string> messages;
-};
-
-class FakeUrlLauncher final : public UrlLauncher {
- public:
-  void launch_default(std::string url) override { urls.push_back(std::move(url)); }
-  std::vector<std::string> urls;
-};
-
-// One window with the real web view of the program, serving `files`, with the context's
-// bridge scripts and the services' page scripts, fake dialogs and launcher and the real writer.
+// The program's own shell, made by the start-up's builder from the context of `files`, with its
+// main window and web view open: fake dialogs and link launcher, the real writer. The caller
+// runs the main loop (spin_until); the start page has loaded when the constructor returns.
 class PageHarness {
  public:
   // With `real_save_dialog`, the router reaches the program's GTK save dialog instead of the
-  // fake, modal on the harness's window.
+  // fake, modal on the main window.
   explicit PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folders = std::nullopt,
                        bool real_save_dialog = false);
   ~PageHarness();
 
-  WebKitWebView* view() const { return view_; }
-  const ApplicationContext& context() const { return *context_; }
+  WebKitWebView* view() const { return view_.get(); }
+  GtkWindow* window() const { return shell_->main_window(); }
+  const ApplicationContext& context() const { return shell_->context(); }
   std::string uri() const;
 
   // Loads `page` of the application origin (or `url` as given) and waits for the load to end.
@@ -101,12 +68,8 @@ class PageHarness {
 
  private:
   std::unique_ptr<TempFolder> own_folder_;
-  std::unique_ptr<ApplicationContext> context_;
-  std::unique_ptr<GtkSaveDialog> gtk_save_dialog_;
-  std::unique_ptr<FileWriteScope> write_scope_;
-  std::unique_ptr<Router> router_;
-  GtkWindow* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<DesktopShell> shell_;
+  GObjectPtr<WebKitWebView> view_;
   int loads_finished_ = 0;
 };
 

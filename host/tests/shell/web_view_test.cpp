@@ -76,6 +76,19 @@ TEST_F(ShellPage, LoadsFromTheApplicationOriginWithTheBridgeBeforeThePagesFirstS
   EXPECT_EQ(origin.value_or(""), "veltrane://localhost true");
 }
 
+TEST_F(ShellPage, TheWindowIsTheProgramsMainWindowWithTheViewAsItsOnlyChild) {
+  GtkWindow* window = page_->window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(GTK_IS_APPLICATION_WINDOW(window));
+  EXPECT_STREQ(gtk_window_get_title(window), "Veltrane Desktop");
+  int width = 0, height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_EQ(gtk_window_get_child(window), GTK_WIDGET(page_->view()));
+  EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(page_->view())));
+}
+
 TEST_F(ShellPage, GreetRoundTripAndBadInputEachGetAnAnswerWhileTheHostGoesOn) {
   json greet = settle("hostBridge.invokeCommand('greet', {name: 'Ana'})");
   ASSERT_TRUE(greet.contains("value")) << greet.dump();
