@@ -620,4 +620,7 @@
   const core = {};
   for (const id of factories.keys()) Object.assign(core, load(id));
   global.Veltrane2Core = Object.freeze(core);
+  // The loader is the script's completion value: a page drops it, while a test that evaluates
+  // the script's text gets it back.
+  return load;
 })(typeof window !== 'undefined' ? window : globalThis);

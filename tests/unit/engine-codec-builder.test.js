@@ -73,6 +73,38 @@ test('a text just accepted is not parsed again; a refused one is parsed each tim
     'El archivo contiene una declaración DOCTYPE no permitida.');
 });
 
+test('a failure counts wherever the parser puts its report, and also without any report', () => {
+  const parse = (text, type) => new window.DOMParser().parseFromString(text, type);
+  // Stand-ins for parsers that report in other ways than the one at hand.
+  const parsers = {
+    'a report added at the end of the root, in a namespace of its own': class {
+      parseFromString(text, type) {
+        const documentNode = parse(text, type);
+        documentNode.documentElement.appendChild(documentNode.createElementNS('urn:other', 'parsererror'));
+        return documentNode;
+      }
+    },
+    'a report in no namespace as the whole document': class {
+      parseFromString(text, type) {
+        return parse('<parsererror>1:1: error</parsererror>', type);
+      }
+    },
+    'a stop at the first comment, keeping what was parsed, without a report': class {
+      parseFromString(text, type) {
+        const stop = text.indexOf('<!--');
+        return parse(stop === -1 ? text : text.slice(0, stop), type);
+      }
+    },
+  };
+  for (const [label, Parser] of Object.entries(parsers)) {
+    const own = core.createBrowserXmlCodec({ DOMParser: Parser, XMLSerializer: window.XMLSerializer });
+    for (const text of ['<a/><!-- end -->', '<a><parsererror/></a><!-- end -->']) {
+      throwsExactly(() => own.validateXml(text), window.Error, 'El archivo no contiene XML válido.');
+      throwsExactly(() => own.serializeRoot(text), window.Error, 'El archivo no contiene XML válido.');
+    }
+  }
+});
+
 const stubSerialize = (text) => `<veltrane_state>${text}</veltrane_state>`;
 
 test('builder creation: instructions first, then the serializer', () => {
