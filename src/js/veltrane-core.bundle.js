@@ -443,9 +443,10 @@
     // not half of a pair, U+FFFE and U+FFFF. Not every parser refuses these: one replaces an
     // unpaired surrogate, another stops at it without a report and keeps what it had so far.
     const NON_XML_CHARACTER = /[^\t\n\r\x20-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/u;
-    // Parsed after the text. A processing instruction may follow the root element, so the text
-    // is well-formed exactly when the text with this one after it is; and it is the document's
-    // last node only when the parser got through to the end of the text.
+    // Appended to every text before it is parsed. A processing instruction may follow the root
+    // element, so a text is well-formed exactly when the text with the mark after it is and the
+    // mark is read as a node of its own. It is then the document's last node, which it is only
+    // when the parser got through the whole text.
     const END_TARGET = 'veltrane-codec-end';
     const END_MARK = '<?' + END_TARGET + '?>';
     const PROCESSING_INSTRUCTION_NODE = 7;

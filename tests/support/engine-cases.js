@@ -102,6 +102,7 @@
     ['an element of its own named parsererror', '<a><parsererror>text</parsererror></a>'],
     ['a declared prefix', '<a xmlns:x="urn:x"><x:b/></a>'],
     ['the predefined entities and character references', '<a>&amp;&lt;&gt;&quot;&apos;&#65;&#x1F600;</a>'],
+    ['a comment and processing instructions after the root', '<a/>\n<!-- c -->\n<?pi x?><?pi?>\n'],
     ['the edges of the XML character ranges', '<a>\t\n\r \ud7ff\ue000\ufffd\ud800\udc00\udbff\udfff</a>'],
     // Markup quoted from a browser's error page is content like any other.
     ['an XHTML parsererror element of its own, first in the root',
