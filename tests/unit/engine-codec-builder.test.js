@@ -96,15 +96,16 @@ test('a failure counts wherever the parser puts its report, and also without any
       }
     },
   };
+  // Mentions of the name that make no element of it, then tags of the text's own that do.
+  const mentions = '<a><!-- <parsererror/> --><![CDATA[<parsererror>]]><b k="&lt;parsererror>"/>' +
+    '<parsererror\u00e9/><parsererror-log/><?pi <parsererror/>?></a><!-- end -->';
+  const ownTags = '<a xmlns:h="urn:h"><parsererror/><h:parsererror\n/></a><!-- end -->';
+  const refused = (error) => error.constructor === window.Error && error.message === 'El archivo no contiene XML válido.';
   for (const [label, Parser] of Object.entries(parsers)) {
     const own = core.createBrowserXmlCodec({ DOMParser: Parser, XMLSerializer: window.XMLSerializer });
-    // Mentions of the name that make no element of it, then tags of its own that do.
-    const mentions = '<a><!-- <parsererror/> --><![CDATA[<parsererror>]]><b k="&lt;parsererror>"/>' +
-      '<parsererror\u00e9/><parsererror-log/><?pi <parsererror/>?></a><!-- end -->';
-    const ownTags = '<a xmlns:h="urn:h"><parsererror/><h:parsererror\n/></a><!-- end -->';
     for (const text of ['<a/><!-- end -->', mentions, ownTags]) {
-      throwsExactly(() => own.validateXml(text), window.Error, 'El archivo no contiene XML válido.');
-      throwsExactly(() => own.serializeRoot(text), window.Error, 'El archivo no contiene XML válido.');
+      assert.throws(() => own.validateXml(text), refused, `validateXml, ${label}: ${text}`);
+      assert.throws(() => own.serializeRoot(text), refused, `serializeRoot, ${label}: ${text}`);
     }
   }
 });
