@@ -438,9 +438,20 @@
   // Module "browser-xml-codec": the one place where text is parsed as XML, by the platform's
   // own parser and serializer.
   function browserXmlCodecModule(module) {
-    const XHTML_NS = 'http://www.w3.org/1999/xhtml';
-    const GECKO_ERROR_NS = 'http://www.mozilla.org/newlayout/xml/parsererror.xml';
     const DOCTYPE = /<!doctype/i;
+    // Anything outside XML's characters: the C0 controls but tab, LF and CR, a surrogate that is
+    // not half of a pair, U+FFFE and U+FFFF. Not every parser refuses these: one replaces an
+    // unpaired surrogate, another stops at it without a report and keeps what it had so far.
+    const NON_XML_CHARACTER = /[^\t\n\r\x20-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/u;
+    // Appended to every text before it is parsed. A processing instruction may follow the root
+    // element, so a text is well-formed exactly when the text with the mark after it is and the
+    // mark is read as a node of its own. It is then the document's last node, which it is only
+    // when the parser got through the whole text.
+    const END_TARGET = 'veltrane-codec-end';
+    const END_MARK = '<?' + END_TARGET + '?>';
+    const PROCESSING_INSTRUCTION_NODE = 7;
+    const REPORT_NAME = 'parsererror';
+    const REPORT_SUFFIX = ':' + REPORT_NAME;
 
     function isConstructor(candidate) {
       if (typeof candidate !== 'function') return false;
@@ -453,14 +464,54 @@
       }
     }
 
-    // A failed parse still yields a document. Some parsers make the report the root (in their
-    // own namespace); others put an XHTML element into the document. An element of the
-    // document itself that is merely named parsererror, in no namespace, is not a report.
-    function reportsFailure(documentNode) {
-      const root = documentNode.documentElement;
-      if (root === null) return true;
-      if (root.localName === 'parsererror' && root.namespaceURI === GECKO_ERROR_NS) return true;
-      return documentNode.getElementsByTagNameNS(XHTML_NS, 'parsererror').length > 0;
+    function isTagNameEnd(code) {
+      return code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d || code === SLASH ||
+        code === GREATER_THAN;
+    }
+
+    // parsererror, alone or behind one prefix: the tags from which the text itself makes an
+    // element of that local name.
+    function isReportName(name) {
+      if (name === REPORT_NAME) return true;
+      const colon = name.indexOf(':');
+      return colon > 0 && colon === name.length - REPORT_SUFFIX.length && name.endsWith(REPORT_SUFFIX);
+    }
+
+    // How many elements with the local name parsererror the text itself opens. Comments, CDATA
+    // sections, processing instructions and attribute values are passed over as the tokenizer
+    // passes them, so that a mere mention is not counted; a tag without an end stops the count,
+    // since such a text fails anyway.
+    function countReportTags(source) {
+      if (source.indexOf(REPORT_NAME) === -1) return 0;
+      let count = 0;
+      let cursor = source.indexOf('<');
+      while (cursor !== -1) {
+        const end = findMarkupEnd(source, cursor);
+        if (end === -1) break;
+        const next = source.charCodeAt(cursor + 1);
+        if (next !== 0x21 && next !== 0x3f && next !== SLASH) {
+          let nameEnd = cursor + 1;
+          while (nameEnd < end && !isTagNameEnd(source.charCodeAt(nameEnd))) nameEnd += 1;
+          if (isReportName(source.slice(cursor + 1, nameEnd))) count += 1;
+        }
+        cursor = source.indexOf('<', end);
+      }
+      return count;
+    }
+
+    // A failed parse still yields a document. Where the parser's report goes differs by engine
+    // (the whole document, the root's first child, a new root around the text's) and a parser
+    // may also stop without any report. So the document is taken as failed when the end mark
+    // is not its last node, or when it holds more parsererror elements, in any namespace and
+    // anywhere, than the text has tags for: the surplus was made by the parser. A text that holds
+    // such an element of its own is therefore accepted.
+    function reportsFailure(documentNode, source) {
+      const last = documentNode.lastChild;
+      if (documentNode.documentElement === null || last === null ||
+        last.nodeType !== PROCESSING_INSTRUCTION_NODE || last.target !== END_TARGET || last.data !== '') {
+        return true;
+      }
+      return documentNode.getElementsByTagNameNS('*', REPORT_NAME).item(countReportTags(source)) !== null;
     }
 
     function createBrowserXmlCodec(options) {
@@ -486,8 +537,9 @@
         }
         lastText = null;
         lastDocument = null;
-        const documentNode = new Parser().parseFromString(xmlText, 'application/xml');
-        if (reportsFailure(documentNode)) throw new Error('El archivo no contiene XML válido.');
+        if (NON_XML_CHARACTER.test(xmlText)) throw new Error('El archivo no contiene XML válido.');
+        const documentNode = new Parser().parseFromString(xmlText + END_MARK, 'application/xml');
+        if (reportsFailure(documentNode, xmlText)) throw new Error('El archivo no contiene XML válido.');
         lastText = xmlText;
         lastDocument = documentNode;
         return documentNode;
@@ -569,4 +621,7 @@
   const core = {};
   for (const id of factories.keys()) Object.assign(core, load(id));
   global.Veltrane2Core = Object.freeze(core);
+  // The loader is the script's completion value: a page drops it, while a test that evaluates
+  // the script's text gets it back.
+  return load;
 })(typeof window !== 'undefined' ? window : globalThis);

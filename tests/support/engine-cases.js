@@ -68,6 +68,23 @@
     ['two root elements', '<a/><b/>', INVALID],
     ['plain words', 'no markup at all', INVALID],
     ['unterminated tag', '<a', INVALID],
+    // Characters outside XML's: some parsers replace them or stop at them without a report.
+    ['an unpaired high surrogate', '<a>a\ud800b</a>', INVALID],
+    ['an unpaired low surrogate', '<a>\udc00</a>', INVALID],
+    ['a surrogate pair in reverse order', '<a>\ude00\ud83d</a>', INVALID],
+    ['a high surrogate as the last character', '<a/>\ud800', INVALID],
+    ['U+FFFE', '<a>\ufffe</a>', INVALID],
+    ['U+FFFF', '<a>\uffff</a>', INVALID],
+    ['a NUL character', '<a>\u0000</a>', INVALID],
+    ['a C0 control character', '<a>x\u001by</a>', INVALID],
+    ['a character reference to U+FFFE', '<a>&#xFFFE;</a>', INVALID],
+    // Failures that a text might hide behind markup that looks like a parser's report.
+    ['an error before an XHTML parsererror element of its own',
+      '<a>&bad;<parsererror xmlns="http://www.w3.org/1999/xhtml"/></a>', INVALID],
+    ['an undeclared prefix on an element named parsererror', '<a><x:parsererror/></a>', INVALID],
+    ['an undeclared prefix after parsererror markup in a comment and a CDATA section',
+      '<a><!-- <parsererror/> --><![CDATA[<parsererror/>]]><x:b/></a>', INVALID],
+    ['a processing instruction without an end after the root', '<a/><?note unfinished', INVALID],
   ];
   for (const [label, text, message] of refusals) {
     record('codec refuses ' + label + ' in validateXml', () => {
@@ -85,6 +102,16 @@
     ['an element of its own named parsererror', '<a><parsererror>text</parsererror></a>'],
     ['a declared prefix', '<a xmlns:x="urn:x"><x:b/></a>'],
     ['the predefined entities and character references', '<a>&amp;&lt;&gt;&quot;&apos;&#65;&#x1F600;</a>'],
+    ['a comment and processing instructions after the root', '<a/>\n<!-- c -->\n<?pi x?><?pi?>\n'],
+    ['the edges of the XML character ranges', '<a>\t\n\r \ud7ff\ue000\ufffd\ud800\udc00\udbff\udfff</a>'],
+    // Markup quoted from a browser's error page is content like any other.
+    ['an XHTML parsererror element of its own, first in the root',
+      '<a><parsererror xmlns="http://www.w3.org/1999/xhtml" style="display: block">' +
+      '<h3>This page contains the following errors:</h3><div>error on line 1</div></parsererror></a>'],
+    ['a root parsererror in the namespace of a parser report',
+      '<parsererror xmlns="http://www.mozilla.org/newlayout/xml/parsererror.xml">1:4: undefined entity.</parsererror>'],
+    ['a prefixed XHTML parsererror element of its own',
+      '<a xmlns:h="http://www.w3.org/1999/xhtml"><b/><h:parsererror/><h:parsererror></h:parsererror></a>'],
   ];
   for (const [label, text] of accepted) {
     record('codec accepts ' + label, () => {
@@ -114,6 +141,10 @@
       '<a><x:b xmlns:x="urn:x">t</x:b></a>'],
     ['a default namespace adds no declaration to its children', '<a xmlns="urn:d"><b/></a>',
       '<a xmlns="urn:d"><b/></a>'],
+    ['a parsererror element of its own stays as written',
+      '<a><parsererror xmlns="http://www.w3.org/1999/xhtml"><h3>errors</h3></parsererror></a>',
+      '<a><parsererror xmlns="http://www.w3.org/1999/xhtml"><h3>errors</h3></parsererror></a>'],
+    ['characters outside the Basic Multilingual Plane stay', '<a>\ud83d\ude00</a>', '<a>\ud83d\ude00</a>'],
   ];
   for (const [label, text, expected] of serialized) {
     record('serializeRoot: ' + label, () => {
@@ -131,6 +162,9 @@
     ['a missing closing tag', '<veltrane_state><open_items>x</veltrane_state>', INVALID],
     ['a doctype inside a CDATA section',
       '<veltrane_state><open_items><![CDATA[<!doctype html>]]></open_items></veltrane_state>', DOCTYPE],
+    ['an unpaired surrogate in a section',
+      '<veltrane_state><work_identity>a\ud800b</work_identity><open_items>x</open_items></veltrane_state>',
+      INVALID],
   ];
   for (const [label, text, causeMessage] of validationFailures) {
     record('state A with ' + label + ' fails validation with the codec error as cause', () => {
@@ -222,6 +256,17 @@
       '',
     ].join('\n');
     expectEqual(state, expected);
+  });
+
+  record('pipeline carries a quoted parser report in a section into the resume document', () => {
+    const quoted = '<parsererror xmlns="http://www.w3.org/1999/xhtml"><h3>This page contains the following ' +
+      'errors:</h3></parsererror>';
+    const stateA = '<veltrane_state><current_state>' + quoted + '</current_state>' +
+      '<work_identity>W</work_identity></veltrane_state>';
+    const resume = runPipeline(marked(stateA, plainState), 'Go on.');
+    const state = resume.slice(resume.indexOf('<veltrane_state>'), resume.indexOf('</veltrane_state>'));
+    expectEqual(state, ['<veltrane_state>', '  <work_identity>', 'W', '  </work_identity>',
+      '  <current_state>', quoted, '  </current_state>', ''].join('\n'));
   });
 
   record('pipeline output is itself a well-formed document', () => {

@@ -73,6 +73,43 @@ test('a text just accepted is not parsed again; a refused one is parsed each tim
     'El archivo contiene una declaración DOCTYPE no permitida.');
 });
 
+test('a failure counts wherever the parser puts its report, and also without any report', () => {
+  const parse = (text, type) => new window.DOMParser().parseFromString(text, type);
+  // Stand-ins for parsers that report in other ways than the one at hand.
+  const parsers = {
+    'a report added at the end of the root, in a namespace of its own': class {
+      parseFromString(text, type) {
+        const documentNode = parse(text, type);
+        documentNode.documentElement.appendChild(documentNode.createElementNS('urn:other', 'parsererror'));
+        return documentNode;
+      }
+    },
+    'a report in no namespace as the whole document': class {
+      parseFromString(text, type) {
+        return parse('<parsererror>1:1: error</parsererror>', type);
+      }
+    },
+    'a stop at the first comment, keeping what was parsed, without a report': class {
+      parseFromString(text, type) {
+        const stop = text.indexOf('<!--');
+        return parse(stop === -1 ? text : text.slice(0, stop), type);
+      }
+    },
+  };
+  // Mentions of the name that make no element of it, then tags of the text's own that do.
+  const mentions = '<a><!-- <parsererror/> --><![CDATA[<parsererror>]]><b k="&lt;parsererror>"/>' +
+    '<parsererror\u00e9/><parsererror-log/><?pi <parsererror/>?></a><!-- end -->';
+  const ownTags = '<a xmlns:h="urn:h"><parsererror/><h:parsererror\n/></a><!-- end -->';
+  const refused = (error) => error.constructor === window.Error && error.message === 'El archivo no contiene XML válido.';
+  for (const [label, Parser] of Object.entries(parsers)) {
+    const own = core.createBrowserXmlCodec({ DOMParser: Parser, XMLSerializer: window.XMLSerializer });
+    for (const text of ['<a/><!-- end -->', mentions, ownTags]) {
+      assert.throws(() => own.validateXml(text), refused, `validateXml, ${label}: ${text}`);
+      assert.throws(() => own.serializeRoot(text), refused, `serializeRoot, ${label}: ${text}`);
+    }
+  }
+});
+
 const stubSerialize = (text) => `<veltrane_state>${text}</veltrane_state>`;
 
 test('builder creation: instructions first, then the serializer', () => {
