@@ -34,8 +34,7 @@ TEST(ApplicationContext, IdentityAndPackageInformation) {
 
 TEST(ApplicationContext, PackageJsonCarriesTheProgramsVersion) {
   // The version is written once, in the build; the page tests' package.json must agree.
-  const auto package = nlohmann::json::parse(
-      testing::read_file(std::string(VELTRANE_INTERFACE_DIR) + "/../package.json"));
+  const auto package = nlohmann::json::parse(testing::read_file(VELTRANE_PACKAGE_JSON));
   EXPECT_EQ(package.at("version"), context().identity().version);
   EXPECT_EQ(package.at("name"), context().package_info().package_name);
 }
