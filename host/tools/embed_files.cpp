@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
     for (const auto& item : fs::recursive_directory_iterator(root)) {
       if (!item.is_regular_file()) continue;
       std::string path;
-      for (const auto& part : fs::relative(item.path(), root)) path += "/" + part.string();
+      for (const auto& part : fs::relative(item.path(), root)) {
+        path += '/';  // two appends, not "/" + ...: a false -Wrestrict of GCC 12 at -O3
+        path += part.string();
+      }
       files.emplace_back(path, item.path());
     }
     std::sort(files.begin(), files.end());  // byte order of the paths

@@ -151,7 +151,8 @@ Component build_fs() {
   std::vector<std::pair<std::string, Strings>> bases = {
       {"app", to_strings(data::fs_app_variables())}};
   for (std::string_view base : data::fs_single_bases()) {
-    bases.push_back({std::string(base), {"$" + upper(base)}});
+    // Appended rather than "$" + ...: GCC 12 warns falsely (-Wrestrict) about the latter at -O3.
+    bases.push_back({std::string(base), {std::string(1, '$').append(upper(base))}});
   }
   for (const auto& [base, variables] : bases) {
     const std::string scope = "scope-" + base;

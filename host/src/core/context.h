@@ -13,6 +13,7 @@
 #include "authority.h"
 #include "embedded_files.h"
 #include "semver.h"
+#include "version.h"
 #include "window_definition.h"
 
 namespace veltrane {
@@ -85,7 +86,7 @@ class ApplicationContext {
 
 // The compiled-in texts that can fail to parse; tests replace them to prove the failures.
 struct ContextSource {
-  std::string_view version_text = "1.0.0";
+  std::string_view version_text = kVersionText;
   std::string_view window_pattern = "main";
 };
 

@@ -80,7 +80,7 @@ SaveDialogPlan plan_save_dialog_start(const std::optional<std::string>& default_
   if (folder) return {text, ""};
   const std::filesystem::path path(text);
   std::string parent = path.parent_path().string();
-  if (parent.empty()) parent = "/";
+  if (parent.empty()) parent.push_back('/');  // not = "/": a false -Wrestrict of GCC 12 at -O3
   return {parent, path.filename().string()};
 }
 

@@ -137,7 +137,8 @@ void DesktopShell::on_activate(GApplication*, gpointer self) {
 std::expected<void, std::string> DesktopShell::open_main_window() {
   const WindowDefinition& definition = context_.window();
   if (!definition.create_at_start) return {};
-  GtkWindow* window = create_main_window(application_.get(), definition, context_.default_icon());
+  GtkWindow* window = create_main_window(application_.get(), definition, context_.default_icon(),
+                                         context_.identity().identifier);
   if (window == nullptr) return std::unexpected("the main window could not be created");
   main_window_ = window;
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&main_window_));

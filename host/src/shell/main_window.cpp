@@ -10,12 +10,16 @@
 namespace veltrane {
 namespace {
 
-// GTK 4 takes window icons only by name from an icon theme. On X11 the window manager reads
-// the pixels from _NET_WM_ICON, so the picture goes there directly.
+// GTK 4 takes window icons only by name from the icon theme; the installed program finds its
+// own there. Where the theme lacks it (a program run from its build folder) the window manager
+// of X11 still gets the compiled-in picture through _NET_WM_ICON.
 void set_x11_icon(GtkWidget* widget, gpointer data) {
   const auto* icon = static_cast<const WindowIcon*>(data);
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
+  const char* icon_name = gtk_window_get_icon_name(GTK_WINDOW(widget));
+  GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(widget));
+  if (icon_name != nullptr && gtk_icon_theme_has_icon(theme, icon_name)) return;
   if (icon->rgba.size() < std::size_t{icon->width} * icon->height * 4) return;
   std::vector<unsigned long> property;  // format 32 means C long on the wire
   property.reserve(2 + std::size_t{icon->width} * icon->height);
@@ -36,9 +40,10 @@ void set_x11_icon(GtkWidget* widget, gpointer data) {
 }  // namespace
 
 GtkWindow* create_main_window(GtkApplication* application, const WindowDefinition& definition,
-                              const WindowIcon& icon) {
+                              const WindowIcon& icon, const std::string& icon_name) {
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
   gtk_window_set_title(window, definition.title.c_str());
+  gtk_window_set_icon_name(window, icon_name.c_str());
   gtk_window_set_default_size(window, static_cast<int>(std::lround(definition.inner_size.width)),
                               static_cast<int>(std::lround(definition.inner_size.height)));
   if (definition.min_inner_size) {

@@ -3,15 +3,18 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "core/context.h"
 #include "core/window_definition.h"
 
 namespace veltrane {
 
 // A new application window with every setting of `definition` that GTK can express (title,
-// inner size, resizable, decorations, closable, focusable, fullscreen, maximized) and `icon`
-// as its window icon. It is not shown yet; `icon` must outlive it.
+// inner size, resizable, decorations, closable, focusable, fullscreen, maximized). Its icon is
+// `icon_name` from the icon theme; on X11, where the theme has no such icon, the pixels of
+// `icon`. It is not shown yet; `icon` must outlive it.
 GtkWindow* create_main_window(GtkApplication* application, const WindowDefinition& definition,
-                              const WindowIcon& icon);
+                              const WindowIcon& icon, const std::string& icon_name);
 
 }  // namespace veltrane

@@ -32,6 +32,13 @@ TEST(ApplicationContext, IdentityAndPackageInformation) {
             *parse_semantic_version(context().identity().version));
 }
 
+TEST(ApplicationContext, PackageJsonCarriesTheProgramsVersion) {
+  // The version is written once, in the build; the page tests' package.json must agree.
+  const auto package = nlohmann::json::parse(testing::read_file(VELTRANE_PACKAGE_JSON));
+  EXPECT_EQ(package.at("version"), context().identity().version);
+  EXPECT_EQ(package.at("name"), context().package_info().package_name);
+}
+
 TEST(ApplicationContext, TheOneWindowHasEverySetting) {
   const WindowDefinition& w = context().window();
   EXPECT_EQ(w.label, "main");
