@@ -5,7 +5,9 @@
 
 #include "shell/application_origin.h"
 #include "shell/bridge_message.h"
+#include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
+#include "shell/main_thread.h"
 
 namespace veltrane {
 namespace {
@@ -17,18 +19,18 @@ struct BridgeEndpoint {
   std::string webview_label;
 };
 
-// One pending answer to the page. WebKit expects it on the main thread; a service may answer
-// from elsewhere, so every answer is carried there first.
-class PageAnswer {
+// One pending answer to the page. WebKit expects it, and the release of its reply and
+// context, on the main thread; reply_on_main_thread carries both there.
+class PageAnswer final : public ReplyTarget {
  public:
   PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(GObjectPtr<JSCContext>::sink(context)) {}
   PageAnswer(const PageAnswer&) = delete;
   PageAnswer& operator=(const PageAnswer&) = delete;
-  ~PageAnswer() { webkit_script_message_reply_unref(reply_); }
+  ~PageAnswer() override { webkit_script_message_reply_unref(reply_); }
 
-  void resolve(const nlohmann::json& value) {
+  void resolve(const nlohmann::json& value) override {
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto result =
         GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
@@ -38,7 +40,7 @@ class PageAnswer {
     }
     webkit_script_message_reply_return_value(reply_, result.get());
   }
-  void reject(const std::string& error) {
+  void reject(const std::string& error) override {
     webkit_script_message_reply_return_error_message(reply_, error.c_str());
   }
 
@@ -47,37 +49,11 @@ class PageAnswer {
   GObjectPtr<JSCContext> context_;
 };
 
-// Runs `work` on the main thread: at once when called there, later otherwise.
-template <typename Work>
-void on_main_thread(Work work) {
-  auto* moved = new Work(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Work*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      moved, [](gpointer data) { delete static_cast<Work*>(data); });
-}
-
 ReplyPtr reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto answer = std::make_shared<PageAnswer>(reply, context);
-  return std::make_shared<Reply>(
-      [answer](nlohmann::json value) {
-        on_main_thread([answer, value = std::move(value)] { answer->resolve(value); });
-      },
-      [answer](std::string error) {
-        on_main_thread([answer, error = std::move(error)] { answer->reject(error); });
-      });
+  return reply_on_main_thread(std::make_unique<PageAnswer>(reply, context));
 }
 
-std::string message_text(JSCValue* value) {
-  char* json = jsc_value_to_json(value, 0);
-  if (json == nullptr) return {};
-  std::string text(json);
-  g_free(json);
-  return text;
-}
+std::string message_text(JSCValue* value) { return text_of(GCharPtr(jsc_value_to_json(value, 0))); }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {

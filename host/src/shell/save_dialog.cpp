@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/save_options.h"
+#include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
 
 namespace veltrane {
@@ -18,11 +19,7 @@ void chosen(GtkNativeDialog* dialog, int response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     auto file = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
     if (file) {
-      char* local = g_file_get_path(file.get());
-      if (local != nullptr) {
-        path = local;
-        g_free(local);
-      }
+      if (GCharPtr local(g_file_get_path(file.get())); local) path = local.get();
     }
   }
   gtk_native_dialog_destroy(dialog);
