@@ -68,14 +68,19 @@ void show_missing_runtime_dialog() {
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(label), missing_runtime_text(link.get()).c_str());
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  // A wrapping label needs a width of its own: measured without one, the row's height for an
+  // unbounded width disagrees with its minimum height and GTK reports a critical.
+  gtk_label_set_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   g_signal_connect(label, "activate-link", G_CALLBACK(on_activate_link), nullptr);
   gtk_box_append(GTK_BOX(row), label);
   gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row);
 
-  // Escape and the close box end in a response too. The dialog holds the main thread until it is
-  // dismissed, as a modal dialog does.
+  // Escape and the close box end in a response too. They would also destroy the dialog, which is
+  // destroyed below once it is dismissed, so closing only hides it. The dialog holds the main
+  // thread until it is dismissed, as a modal dialog does.
+  gtk_window_set_hide_on_close(GTK_WINDOW(dialog), TRUE);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), loop);
   gtk_window_present(GTK_WINDOW(dialog));
