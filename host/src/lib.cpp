@@ -1,6 +1,7 @@
 #include "lib.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstring>
 #include <exception>
@@ -53,7 +54,15 @@ std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
   return std::move(*exchange.context);
 }
 
+void handle_file_size_signal() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void run() {
+  handle_file_size_signal();
   // 1-2. The shell's builder with its defaults, and the services in their order.
   ShellBuilder builder;
   builder.register_file_system().register_dialogs().register_link_opener(
