@@ -1,6 +1,7 @@
 #include "lib.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstring>
 #include <exception>
@@ -60,7 +61,15 @@ ShellBuilder start_up_builder(PlatformServices replaced) {
   return builder;
 }
 
+void handle_file_size_signal() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void run() {
+  handle_file_size_signal();
   // 1-2. The shell's builder with its defaults, and the services in their order.
   ShellBuilder builder = start_up_builder();
   // 3. The command dispatcher: the shell's router hands every own command to

@@ -40,6 +40,13 @@ std::expected<ApplicationContext, std::string> build_context_on_builder_thread(
 // `replaced` is used instead of the shell's own (tests give fakes); the rest are the shell's.
 ShellBuilder start_up_builder(PlatformServices replaced = {});
 
+// Lets a write over the file-size limit (RLIMIT_FSIZE) fail with EFBIG, so the text-file
+// writer reports it like any failed write, instead of SIGXFSZ ending the process. The signal
+// gets a handler that does nothing rather than being ignored, so that the processes the
+// program starts (the web view's, the system's URL handler) keep the default. run() calls it
+// first.
+void handle_file_size_signal();
+
 // Starts the services, builds the context, opens the main window and runs the main loop until
 // the window is closed. Every failure on the way ends the process with exit code 101.
 void run();

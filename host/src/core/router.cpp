@@ -66,8 +66,8 @@ void Router::dialog_save(const Invocation& call, ReplyPtr reply) {
           reply->resolve(nullptr);
           return;
         }
-        scope.allow_exact(*path);
-        reply->resolve(*path);
+        // The page gets a text; a path that is not UTF-8 keeps its exact bytes for the write.
+        reply->resolve(scope.allow_chosen(*path));
       });
 }
 
@@ -92,11 +92,12 @@ void Router::fs_write_text_file(const Invocation& call, ReplyPtr reply) {
     reply->reject(std::move(text.error()));
     return;
   }
-  if (!write_scope_.is_allowed(*path)) {
+  const std::string file = write_scope_.file_for(*path);
+  if (!write_scope_.is_allowed(file)) {
     reply->reject("forbidden path: " + *path);
     return;
   }
-  services_.text_file_writer->write_text(*path, std::move(*text),
+  services_.text_file_writer->write_text(file, std::move(*text),
                                          [reply](std::expected<void, std::string> written) {
                                            if (written) {
                                              reply->resolve(nullptr);

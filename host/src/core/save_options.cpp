@@ -42,6 +42,13 @@ std::expected<FileFilter, std::string> decode_filter(const nlohmann::json& value
   return filter;
 }
 
+bool is_folder(const std::string& path,
+               const std::function<bool(const std::string&)>& is_directory) {
+  if (is_directory) return is_directory(path);
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
 }  // namespace
 
 std::expected<SaveDialogOptions, std::string> decode_save_options(const nlohmann::json& args) {
@@ -73,15 +80,25 @@ SaveDialogPlan plan_save_dialog_start(const std::optional<std::string>& default_
   const std::string& text = *default_path;
   // A bare name (what the page passes) never consults the file system.
   if (text.find('/') == std::string::npos) return {std::nullopt, text};
-  const bool folder = is_directory ? is_directory(text) : [&text] {
-    std::error_code ignored;
-    return std::filesystem::is_directory(text, ignored);
-  }();
-  if (folder) return {text, ""};
+  if (is_folder(text, is_directory)) return {text, ""};
   const std::filesystem::path path(text);
   std::string parent = path.parent_path().string();
   if (parent.empty()) parent.push_back('/');  // not = "/": a false -Wrestrict of GCC 12 at -O3
   return {parent, path.filename().string()};
+}
+
+SaveDialogPlan plan_save_dialog_start(const std::optional<std::string>& default_path,
+                                      const StartFolders& folders,
+                                      const std::function<bool(const std::string&)>& is_directory) {
+  SaveDialogPlan plan = plan_save_dialog_start(default_path, is_directory);
+  if (plan.folder) return plan;
+  for (const auto* candidate : {&folders.last_saved, &folders.documents, &folders.home}) {
+    if (*candidate && !(*candidate)->empty() && is_folder(**candidate, is_directory)) {
+      plan.folder = **candidate;
+      break;
+    }
+  }
+  return plan;
 }
 
 }  // namespace veltrane

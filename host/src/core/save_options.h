@@ -29,4 +29,18 @@ SaveDialogPlan plan_save_dialog_start(
     const std::optional<std::string>& default_path,
     const std::function<bool(const std::string&)>& is_directory = {});
 
+// The folders in which the dialog may start when the default path names none (a bare name,
+// or no name at all), best first.
+struct StartFolders {
+  std::optional<std::string> last_saved;  // the folder of the last path chosen in this run
+  std::optional<std::string> documents;   // the user's documents folder, when one is set
+  std::optional<std::string> home;
+};
+
+// The plan above; where it leaves the folder to the dialog, the first of `folders` that names
+// an existing folder, so the dialog never starts in the process's working folder.
+SaveDialogPlan plan_save_dialog_start(
+    const std::optional<std::string>& default_path, const StartFolders& folders,
+    const std::function<bool(const std::string&)>& is_directory = {});
+
 }  // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "percent_decoding.h"
 #include "scope_patterns.h"
 
 namespace veltrane {
@@ -38,6 +39,26 @@ void FileWriteScope::allow_exact(std::string_view path) {
   std::string normal = normal_form(path);
   std::lock_guard lock(mutex_);
   if (!contains(allowed_, normal)) allowed_.push_back(std::move(normal));
+}
+
+std::string FileWriteScope::allow_chosen(std::string_view path) {
+  std::string text = repair_utf8(path);
+  std::string normal = normal_form(path);
+  std::lock_guard lock(mutex_);
+  if (!contains(allowed_, normal)) allowed_.push_back(normal);
+  // A UTF-8 path is its own text; it takes the text back from an earlier choice that shared it.
+  if (text == path) {
+    chosen_by_text_.erase(normal_form(text));
+  } else {
+    chosen_by_text_[normal_form(text)] = std::string(path);
+  }
+  return text;
+}
+
+std::string FileWriteScope::file_for(std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  const auto chosen = chosen_by_text_.find(normal_form(path));
+  return chosen != chosen_by_text_.end() ? chosen->second : std::string(path);
 }
 
 void FileWriteScope::deny_exact(std::string_view path) {

@@ -1,6 +1,7 @@
 // The file write scope: the paths the text-file writer may write in this process.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ class FileWriteScope {
 
   // Admits exactly the one file `path` (the save dialog calls this with the chosen path).
   void allow_exact(std::string_view path);
+  // Admits exactly `path`, a path the save dialog returned, whatever its bytes, and gives the
+  // text the page gets for it: `path` itself when it is UTF-8, else `path` with each invalid
+  // sequence replaced by U+FFFD. A write to that text goes to `path` (see file_for); of two
+  // chosen paths with the same text, the later one.
+  std::string allow_chosen(std::string_view path);
+  // The file that a write to `path` (as the page sends it) names: the chosen file that the page
+  // knows by the text `path`, else `path` itself.
+  std::string file_for(std::string_view path) const;
+
   // Refuses exactly the one file `path`, whatever allows it.
   void deny_exact(std::string_view path);
 
@@ -30,6 +40,7 @@ class FileWriteScope {
   mutable std::mutex mutex_;
   std::vector<std::string> allowed_;
   std::vector<std::string> denied_;
+  std::map<std::string, std::string> chosen_by_text_;  // page text -> chosen bytes, not UTF-8
 };
 
 }  // namespace veltrane

@@ -1,11 +1,19 @@
 #include "shell/bridge_handler.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
+#include "core/fatal.h"
 #include "shell/application_origin.h"
 #include "shell/bridge_message.h"
+#include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
+#include "shell/main_thread.h"
 
 namespace veltrane {
 namespace {
@@ -15,20 +23,72 @@ struct BridgeEndpoint {
   Router* router;
   std::string window_label;
   std::string webview_label;
+  std::string key;  // known to the top document of the view only
 };
 
-// One pending answer to the page. WebKit expects it on the main thread; a service may answer
-// from elsewhere, so every answer is carried there first.
-class PageAnswer {
+// The message handler is reachable from every frame of the page, sandboxed frames of no
+// origin included, and a message tells neither its frame nor its origin. So the top document
+// alone gets a key, through a script injected into the top frame only: it wraps each message
+// as {key, message}. A message without the key comes from a frame and is not heard.
+constexpr const char* kTopDocumentKeyScript = R"JS((function (key) {
+  'use strict';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.veltrane;
+  if (!handler) return;
+  // The prototype belongs to this document's global object, so no frame's handler changes.
+  const prototype = Object.getPrototypeOf(handler);
+  const post = prototype.postMessage;
+  Object.defineProperty(prototype, 'postMessage', {
+    value: function postMessage(message) {
+      return post.call(this, { key: key, message: message });
+    },
+    writable: true,
+    enumerable: true,
+    configurable: true,
+  });
+})()JS";
+
+// 128 random bits from the kernel, as hexadecimal text.
+std::string new_top_document_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      fatal_failure("no random bytes for the bridge key: " + std::string(strerror(errno)));
+    filled += static_cast<std::size_t>(got);
+  }
+  std::string key;
+  for (unsigned char byte : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    key += pair;
+  }
+  return key;
+}
+
+// The call inside a message of the top document; null for any other message.
+GObjectPtr<JSCValue> top_document_call(JSCValue* value, const std::string& key) {
+  if (!jsc_value_is_object(value)) return {};
+  auto sent_key = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "key"));
+  if (!sent_key || !jsc_value_is_string(sent_key.get())) return {};
+  if (text_of(GCharPtr(jsc_value_to_string(sent_key.get()))) != key) return {};
+  return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "message"));
+}
+
+// One pending answer to the page. WebKit expects it, and the release of its reply and
+// context, on the main thread; reply_on_main_thread carries both there.
+class PageAnswer final : public ReplyTarget {
  public:
   PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(GObjectPtr<JSCContext>::sink(context)) {}
   PageAnswer(const PageAnswer&) = delete;
   PageAnswer& operator=(const PageAnswer&) = delete;
-  ~PageAnswer() { webkit_script_message_reply_unref(reply_); }
+  ~PageAnswer() override { webkit_script_message_reply_unref(reply_); }
 
-  void resolve(const nlohmann::json& value) {
+  void resolve(const nlohmann::json& value) override {
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto result =
         GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
@@ -38,7 +98,7 @@ class PageAnswer {
     }
     webkit_script_message_reply_return_value(reply_, result.get());
   }
-  void reject(const std::string& error) {
+  void reject(const std::string& error) override {
     webkit_script_message_reply_return_error_message(reply_, error.c_str());
   }
 
@@ -47,37 +107,11 @@ class PageAnswer {
   GObjectPtr<JSCContext> context_;
 };
 
-// Runs `work` on the main thread: at once when called there, later otherwise.
-template <typename Work>
-void on_main_thread(Work work) {
-  auto* moved = new Work(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Work*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      moved, [](gpointer data) { delete static_cast<Work*>(data); });
-}
-
 ReplyPtr reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto answer = std::make_shared<PageAnswer>(reply, context);
-  return std::make_shared<Reply>(
-      [answer](nlohmann::json value) {
-        on_main_thread([answer, value = std::move(value)] { answer->resolve(value); });
-      },
-      [answer](std::string error) {
-        on_main_thread([answer, error = std::move(error)] { answer->reject(error); });
-      });
+  return reply_on_main_thread(std::make_unique<PageAnswer>(reply, context));
 }
 
-std::string message_text(JSCValue* value) {
-  char* json = jsc_value_to_json(value, 0);
-  if (json == nullptr) return {};
-  std::string text(json);
-  g_free(json);
-  return text;
-}
+std::string message_text(JSCValue* value) { return text_of(GCharPtr(jsc_value_to_json(value, 0))); }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
@@ -90,7 +124,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       webkit_script_message_reply_return_error_message(reply, foreign_sender_error(sender).c_str());
       return TRUE;
     }
-    auto call = decode_bridge_message(message_text(value));
+    auto sent = top_document_call(value, endpoint->key);
+    // A frame's message gets no answer of the host's (WebKit settles it with undefined) and
+    // reaches nothing.
+    if (!sent) return TRUE;
+    auto call = decode_bridge_message(message_text(sent.get()));
     if (!call) {
       webkit_script_message_reply_return_error_message(reply, call.error().c_str());
       return TRUE;
@@ -118,8 +156,16 @@ void connect_bridge_handler(WebKitWebView* view, Router& router, std::string win
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager, kBridgeHandlerName, nullptr);
-  auto* endpoint =
-      new BridgeEndpoint{view, &router, std::move(window_label), std::move(webview_label)};
+  auto* endpoint = new BridgeEndpoint{view, &router, std::move(window_label),
+                                      std::move(webview_label), new_top_document_key()};
+  // The page's scripts run after every injected one, and the wrapper acts at each call, so its
+  // place among the injected scripts does not matter.
+  std::string script = std::string(kTopDocumentKeyScript) + "\"" + endpoint->key + "\");\n";
+  WebKitUserScript* key_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, key_script);
+  webkit_user_script_unref(key_script);
   g_signal_connect_data(
       manager, "script-message-with-reply-received::veltrane", G_CALLBACK(on_message), endpoint,
       [](gpointer data, GClosure*) { delete static_cast<BridgeEndpoint*>(data); }, GConnectFlags{});

@@ -16,7 +16,8 @@ std::string foreign_sender_error(std::string_view sender_uri);
 
 // Receives every message that a page of `view` posts to
 // window.webkit.messageHandlers.veltrane, checks that the view shows a document of the
-// application origin, decodes {cmd, args}, routes the call through `router` as coming from
+// application origin, hears only its top document (a frame's message gets no answer of the
+// host's and reaches nothing), decodes {cmd, args}, routes the call through `router` as coming from
 // window `window_label` and answers the page's promise with the value or the exact error text.
 // `router` must outlive `view`.
 void connect_bridge_handler(WebKitWebView* view, Router& router, std::string window_label,

@@ -4,17 +4,16 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "shell/glib_ptr.h"
 #include "shell/url_launcher.h"
 
 namespace veltrane {
 namespace {
 
 bool is_executable(const std::string& folder, const char* name) {
-  char* path = g_build_filename(folder.c_str(), name, nullptr);
-  bool found =
-      g_file_test(path, G_FILE_TEST_IS_REGULAR) && g_file_test(path, G_FILE_TEST_IS_EXECUTABLE);
-  g_free(path);
-  return found;
+  GCharPtr path(g_build_filename(folder.c_str(), name, nullptr));
+  return g_file_test(path.get(), G_FILE_TEST_IS_REGULAR) &&
+         g_file_test(path.get(), G_FILE_TEST_IS_EXECUTABLE);
 }
 
 gboolean on_activate_link(GtkLabel*, const char* uri, gpointer) {
@@ -29,12 +28,8 @@ std::string webview_helper_folder() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&webkit_get_major_version), &info) != 0 &&
       info.dli_fname != nullptr && g_path_is_absolute(info.dli_fname)) {
-    char* library_folder = g_path_get_dirname(info.dli_fname);
-    char* helpers = g_build_filename(library_folder, "webkitgtk-6.0", nullptr);
-    std::string folder(helpers);
-    g_free(helpers);
-    g_free(library_folder);
-    return folder;
+    GCharPtr library_folder(g_path_get_dirname(info.dli_fname));
+    return text_of(GCharPtr(g_build_filename(library_folder.get(), "webkitgtk-6.0", nullptr)));
   }
   return VELTRANE_WEBKIT_HELPER_DIR;
 }
@@ -68,20 +63,24 @@ void show_missing_runtime_dialog() {
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(row), icon);
 
-  char* link =
-      g_markup_printf_escaped("<a href=\"%s\">%s</a>", kRuntimeDownloadUrl, kRuntimeDownloadUrl);
+  GCharPtr link(
+      g_markup_printf_escaped("<a href=\"%s\">%s</a>", kRuntimeDownloadUrl, kRuntimeDownloadUrl));
   GtkWidget* label = gtk_label_new(nullptr);
-  gtk_label_set_markup(GTK_LABEL(label), missing_runtime_text(link).c_str());
-  g_free(link);
+  gtk_label_set_markup(GTK_LABEL(label), missing_runtime_text(link.get()).c_str());
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  // A wrapping label needs a width of its own: measured without one, the row's height for an
+  // unbounded width disagrees with its minimum height and GTK reports a critical.
+  gtk_label_set_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   g_signal_connect(label, "activate-link", G_CALLBACK(on_activate_link), nullptr);
   gtk_box_append(GTK_BOX(row), label);
   gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row);
 
-  // Escape and the close box end in a response too. The dialog holds the main thread until it is
-  // dismissed, as a modal dialog does.
+  // Escape and the close box end in a response too. They would also destroy the dialog, which is
+  // destroyed below once it is dismissed, so closing only hides it. The dialog holds the main
+  // thread until it is dismissed, as a modal dialog does.
+  gtk_window_set_hide_on_close(GTK_WINDOW(dialog), TRUE);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), loop);
   gtk_window_present(GTK_WINDOW(dialog));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/save_options.h"
+#include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
 
 namespace veltrane {
@@ -10,6 +11,7 @@ namespace {
 
 struct PendingChoice {
   std::function<void(std::optional<std::string>)> done;
+  std::optional<std::string>* last_folder;  // the dialog object's, which outlives the choice
 };
 
 void chosen(GtkNativeDialog* dialog, int response, gpointer data) {
@@ -18,13 +20,10 @@ void chosen(GtkNativeDialog* dialog, int response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     auto file = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
     if (file) {
-      char* local = g_file_get_path(file.get());
-      if (local != nullptr) {
-        path = local;
-        g_free(local);
-      }
+      if (GCharPtr local(g_file_get_path(file.get())); local) path = local.get();
     }
   }
+  if (path) *pending->last_folder = text_of(GCharPtr(g_path_get_dirname(path->c_str())));
   gtk_native_dialog_destroy(dialog);
   g_object_unref(dialog);  // the reference taken when the dialog was made
   pending->done(std::move(path));
@@ -39,7 +38,13 @@ void GtkSaveDialog::choose_save_path(SaveDialogOptions options,
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
 
-  const SaveDialogPlan start = plan_save_dialog_start(options.default_path);
+  StartFolders folders;
+  folders.last_saved = last_folder_;
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
+    folders.documents = documents;
+  }
+  folders.home = g_get_home_dir();
+  const SaveDialogPlan start = plan_save_dialog_start(options.default_path, folders);
   if (start.folder) {
     auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(start.folder->c_str()));
     gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
@@ -56,7 +61,8 @@ void GtkSaveDialog::choose_save_path(SaveDialogOptions options,
     g_object_unref(filter);
   }
 
-  g_signal_connect(dialog, "response", G_CALLBACK(chosen), new PendingChoice{std::move(done)});
+  auto* pending = new PendingChoice{std::move(done), &last_folder_};
+  g_signal_connect(dialog, "response", G_CALLBACK(chosen), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

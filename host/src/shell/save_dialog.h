@@ -3,6 +3,9 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+#include <string>
+
 #include "core/platform.h"
 
 namespace veltrane {
@@ -10,6 +13,8 @@ namespace veltrane {
 // Title of the dialog window; tests that drive the real dialog look for it.
 inline constexpr const char* kSaveDialogTitle = "Save File";
 
+// A default name without a folder opens in the folder chosen last in this run, else in the
+// user's documents folder, else in the home folder.
 class GtkSaveDialog final : public SaveDialog {
  public:
   explicit GtkSaveDialog(GtkWindow* parent = nullptr) : parent_(parent) {}
@@ -19,6 +24,7 @@ class GtkSaveDialog final : public SaveDialog {
 
  private:
   GtkWindow* parent_;
+  std::optional<std::string> last_folder_;  // of the last path chosen
 };
 
 }  // namespace veltrane

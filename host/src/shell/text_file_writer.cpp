@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
 
 namespace veltrane {
@@ -16,29 +17,24 @@ struct WriteJob {
   std::expected<void, std::string> result;
 };
 
-std::string open_error(const std::string& path, const GError* error) {
-  return "failed to open file at path: " + path + " with error: " + error->message;
+std::string open_error(const std::string& path, const GErrorPtr& error) {
+  return "failed to open file at path: " + path + " with error: " + error.message();
 }
 
-std::string write_error(const std::string& path, const GError* error) {
-  return "failed to write bytes to file at path: " + path + " with error: " + error->message;
+std::string write_error(const std::string& path, const GErrorPtr& error) {
+  return "failed to write bytes to file at path: " + path + " with error: " + error.message();
 }
 
 std::expected<void, std::string> replace_file(const std::string& path, const std::string& text) {
   auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  GError* error = nullptr;
+  GErrorPtr error;
   auto stream = GObjectPtr<GFileOutputStream>::adopt(
-      g_file_replace(file.get(), nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, &error));
-  if (!stream) {
-    std::string message = open_error(path, error);
-    g_error_free(error);
-    return std::unexpected(message);
-  }
+      g_file_replace(file.get(), nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, error.out()));
+  if (!stream) return std::unexpected(open_error(path, error));
   auto* out = G_OUTPUT_STREAM(stream.get());
   gsize written = 0;
-  if (!g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, &error)) {
+  if (!g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, error.out())) {
     std::string message = write_error(path, error);
-    g_error_free(error);
     // Closing with a cancelled cancellable drops the new file and keeps the old one.
     auto abandon = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     g_cancellable_cancel(abandon.get());
@@ -46,10 +42,8 @@ std::expected<void, std::string> replace_file(const std::string& path, const std
     return std::unexpected(message);
   }
   // The new file takes the target's place here; a failure leaves the target as it was.
-  if (!g_output_stream_close(out, nullptr, &error)) {
-    std::string message = write_error(path, error);
-    g_error_free(error);
-    return std::unexpected(message);
+  if (!g_output_stream_close(out, nullptr, error.out())) {
+    return std::unexpected(write_error(path, error));
   }
   return {};
 }

@@ -2,18 +2,18 @@
 
 #include <gio/gio.h>
 
+#include "shell/glib_ptr.h"
+
 namespace veltrane {
 namespace {
 
 void launched(GObject*, GAsyncResult* result, gpointer data) {
-  auto* url = static_cast<char*>(data);
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+  GCharPtr url(static_cast<char*>(data));
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri_finish(result, error.out())) {
     // Nobody waits for the answer; the standard error stream is the one place to tell.
-    g_printerr("could not open %s: %s\n", url, error->message);
-    g_error_free(error);
+    g_printerr("could not open %s: %s\n", url.get(), error.get()->message);
   }
-  g_free(url);
 }
 
 }  // namespace

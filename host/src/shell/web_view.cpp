@@ -2,6 +2,7 @@
 
 #include "shell/application_origin.h"
 #include "shell/bridge_handler.h"
+#include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
 #include "shell/navigation_policy.h"
 #include "shell/scheme_handler.h"
@@ -42,12 +43,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 DataFolders web_view_data_folders(std::string_view identifier) {
   std::string name(identifier);
-  char* data = g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr);
-  char* cache = g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr);
-  DataFolders folders{data, cache};
-  g_free(data);
-  g_free(cache);
-  return folders;
+  GCharPtr data(g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr));
+  GCharPtr cache(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));
+  return DataFolders{data.get(), cache.get()};
 }
 
 WebKitWebView* create_web_view(const WebViewSetup& setup) {

@@ -182,5 +182,10 @@ TEST(FatalFailureDeathTest, ReportsTheSourceLocation) {
               "failed at .*context_test.cpp:[0-9]+:[0-9]+:\nit broke\n");
 }
 
+TEST(FatalFailureDeathTest, NamesTheSourceFileByItsPathInTheRepository) {
+  EXPECT_EXIT(fatal_failure("it broke"), ExitedWithCode(101),
+              "^thread '[^']*' failed at host/tests/core/context_test.cpp:[0-9]+:[0-9]+:\n");
+}
+
 }  // namespace
 }  // namespace veltrane

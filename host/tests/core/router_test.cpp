@@ -272,5 +272,62 @@ TEST(Reply, ConcurrentAnswersDeliverExactlyOne) {
   EXPECT_EQ(delivered, 50);
 }
 
+TEST_F(RouterTest, AChosenPathThatIsNotUtf8IsWrittenWithItsExactBytes) {
+  struct Row {
+    const char* name;
+    std::string chosen;  // the bytes the dialog returned
+    std::string shown;   // what the page gets and sends back
+  };
+  const Row rows[] = {
+      {"Latin-1 folder", "/home/u/Se\xf1or/veltrane-ready.xml",
+       "/home/u/Se\xef\xbf\xbdor/veltrane-ready.xml"},
+      {"broken sequence in the name", "/home/u/a\xe2\x82.xml", "/home/u/a\xef\xbf\xbd.xml"},
+      {"UTF-8", "/home/u/Se\xc3\xb1or.xml", "/home/u/Se\xc3\xb1or.xml"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform.writer.writes.clear();
+    Answer answer;
+    router.route(call("plugin:dialog|save", {{"options", Json::object()}}),
+                 recording_reply(answer));
+    platform.dialog.pending(row.chosen);
+    ASSERT_EQ(answer.value, Json(row.shown));
+    const Answer written =
+        route(call("plugin:fs|write_text_file", {{"path", row.shown}, {"text", "<a/>"}}));
+    EXPECT_EQ(written.value, Json(nullptr)) << written.error.value_or("");
+    EXPECT_THAT(platform.writer.writes,
+                ElementsAre(std::pair<std::string, std::string>(row.chosen, "<a/>")));
+  }
+}
+
+TEST_F(RouterTest, OfTwoChosenPathsThatThePageKnowsByOneTextTheLaterIsWritten) {
+  const std::string latin = "/home/u/\xe9.xml";
+  const std::string other = "/home/u/\xe8.xml";
+  const std::string text = "/home/u/\xef\xbf\xbd.xml";  // both read as U+FFFD
+  auto choose = [&](const std::string& path) {
+    Answer answer;
+    router.route(call("plugin:dialog|save", {{"options", Json::object()}}),
+                 recording_reply(answer));
+    platform.dialog.pending(path);
+    return answer.value;
+  };
+  auto write = [&] {
+    platform.writer.writes.clear();
+    route(call("plugin:fs|write_text_file", {{"path", text}, {"text", "x"}}));
+    return platform.writer.writes.empty() ? std::string() : platform.writer.writes[0].first;
+  };
+  EXPECT_EQ(choose(latin), Json(text));
+  EXPECT_EQ(write(), latin);
+  EXPECT_EQ(choose(other), Json(text));
+  EXPECT_EQ(write(), other);
+  // A real file of that very name, chosen last, is written as itself.
+  EXPECT_EQ(choose(text), Json(text));
+  EXPECT_EQ(write(), text);
+  // A text that names no chosen file stays forbidden.
+  EXPECT_EQ(
+      route(call("plugin:fs|write_text_file", {{"path", "/home/u/x.xml"}, {"text", "x"}})).error,
+      "forbidden path: /home/u/x.xml");
+}
+
 }  // namespace
 }  // namespace veltrane

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
@@ -90,6 +92,64 @@ TEST(SaveDialogPlan, ABareNameNeverAsksTheFileSystem) {
   EXPECT_FALSE(asked);
   // The real file system: "/" is a folder.
   EXPECT_EQ(plan_save_dialog_start("/").folder, "/");
+}
+
+TEST(SaveDialogPlan, WithoutAFolderInTheDefaultPathItStartsInTheLastSavedThenDocumentsThenHome) {
+  const StartFolders all{"/home/u/out", "/home/u/Documents", "/home/u"};
+  struct Row {
+    const char* name;
+    std::optional<std::string> default_path;
+    StartFolders folders;
+    std::vector<std::string> existing;
+    std::optional<std::string> folder;
+    std::string file_name;
+  };
+  const Row rows[] = {
+      {"last saved first",
+       "veltrane-ready.xml",
+       all,
+       {"/home/u/out", "/home/u/Documents", "/home/u"},
+       "/home/u/out",
+       "veltrane-ready.xml"},
+      {"nothing saved yet",
+       "veltrane-ready.xml",
+       {std::nullopt, "/home/u/Documents", "/home/u"},
+       {"/home/u/Documents", "/home/u"},
+       "/home/u/Documents",
+       "veltrane-ready.xml"},
+      {"last saved folder gone",
+       "a.xml",
+       all,
+       {"/home/u/Documents", "/home/u"},
+       "/home/u/Documents",
+       "a.xml"},
+      {"no documents folder set",
+       "a.xml",
+       {std::nullopt, std::nullopt, "/home/u"},
+       {"/home/u"},
+       "/home/u",
+       "a.xml"},
+      {"documents folder missing",
+       "a.xml",
+       {std::nullopt, "/home/u/Documents", "/home/u"},
+       {"/home/u"},
+       "/home/u",
+       "a.xml"},
+      {"no name at all", std::nullopt, all, {"/home/u"}, "/home/u", ""},
+      {"nothing exists", "a.xml", all, {}, std::nullopt, "a.xml"},
+      // A default path with a folder part keeps its own folder.
+      {"folder in the default path", "/srv/x/a.xml", all, {"/home/u/out"}, "/srv/x", "a.xml"},
+      {"existing folder as default path", "/home/u/out", all, {"/home/u/out"}, "/home/u/out", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto exists = [&row](const std::string& path) {
+      return std::find(row.existing.begin(), row.existing.end(), path) != row.existing.end();
+    };
+    const SaveDialogPlan start = plan_save_dialog_start(row.default_path, row.folders, exists);
+    EXPECT_EQ(start.folder, row.folder);
+    EXPECT_EQ(start.file_name, row.file_name);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The missing-runtime dialog ends cleanly however it is dismissed.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "log_recorder.h"
+#include "shell/runtime_check.h"
+#include "shell_harness.h"
+
+namespace veltrane {
+namespace {
+
+GtkWindow* shown_dialog() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);  // the list keeps its own reference
+    const char* title = gtk_window_get_title(window);
+    if (title != nullptr && std::string(title) == "Error" &&
+        gtk_widget_get_visible(GTK_WIDGET(window))) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+TEST(MissingRuntimeDialog, OkEscapeAndTheCloseBoxEachEndItWithoutACritical) {
+  testing::ensure_gtk();
+  struct Row {
+    const char* name;
+    std::function<void(GtkWindow*)> dismiss;
+  };
+  const Row rows[] = {
+      {"OK", [](GtkWindow* dialog) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK); }},
+      // Escape is bound to the dialog's "close" signal.
+      {"Escape", [](GtkWindow* dialog) { g_signal_emit_by_name(dialog, "close"); }},
+      // The close box asks the window to close, as the window manager's close does.
+      {"close box", [](GtkWindow* dialog) { gtk_window_close(dialog); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::LogRecorder log;
+    int dismissed = 0;
+    struct Pending {
+      const Row* row;
+      int* dismissed;
+    } pending{&row, &dismissed};
+    guint source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          auto* pending = static_cast<Pending*>(data);
+          GtkWindow* dialog = shown_dialog();
+          if (dialog == nullptr) return G_SOURCE_CONTINUE;
+          ++*pending->dismissed;
+          pending->row->dismiss(dialog);
+          return G_SOURCE_REMOVE;
+        },
+        &pending);
+    show_missing_runtime_dialog();  // returns once dismissed
+    if (dismissed == 0) g_source_remove(source);
+    EXPECT_EQ(dismissed, 1);
+    // Let whatever the dismissal left queued run while the recorder still listens.
+    testing::spin_until([] { return false; }, 200);
+    EXPECT_EQ(shown_dialog(), nullptr);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
