@@ -7,6 +7,7 @@
 
 #include "lib.h"
 #include "shell/application_origin.h"
+#include "shell/desktop_shell.h"
 
 namespace veltrane::testing {
 
@@ -21,6 +22,9 @@ void ensure_gtk() {
       g_mkdir_with_parents(folder.c_str(), 0700);
       g_setenv(variable, folder.c_str(), TRUE);
     }
+    // The program's process always carries its name (the shell gives it one); a test that uses a
+    // shell service without a shell, such as the real save dialog, runs under the same name.
+    if (g_get_prgname() == nullptr) g_set_prgname(kProgramName);
     return gtk_init_check();
   }();
   if (!started) throw std::runtime_error("these tests need a display (run them under xvfb-run)");
