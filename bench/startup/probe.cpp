@@ -168,7 +168,11 @@ void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
     g_timeout_add(5, poll_translation, nullptr);
     return;
   }
-  say("shown");
+  // CPU time of all the program's processes from their start to the shown page.
+  char text[64];
+  std::snprintf(text, sizeof text, "shown cpu_s=%.3f",
+                static_cast<double>(total_ticks()) / sysconf(_SC_CLK_TCK));
+  say(text);
   after_shown();
 }
 

@@ -76,13 +76,14 @@ function once({ command: [command, args], env: extra = {} }) {
       // The web process may still be writing its caches; a left-over temporary folder is harmless.
       try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 }); } catch (error) { /* kept */ }
       const memory = /host_kib=(\d+) web_kib=(\d+) network_kib=(\d+) all_kib=(\d+)/.exec(text);
+      const shownCpu = /probe shown cpu_s=([\d.]+)/.exec(text);
       const idle = /probe idle cpu_s=([\d.]+) waited_s=([\d.]+) dialog=(\w+)/.exec(text);
       if (shownMs === null || !memory || (MODE === 'idle' && !idle)) {
         reject(new Error(`${command} gave no figures:\n${text}`));
         return;
       }
       resolve({
-        ms: shownMs, hostMib: memory[1] / 1024, webMib: memory[2] / 1024,
+        ms: shownMs, startCpuS: shownCpu ? Number(shownCpu[1]) : null, hostMib: memory[1] / 1024, webMib: memory[2] / 1024,
         networkMib: memory[3] / 1024, allMib: memory[4] / 1024,
         cpuS: idle ? Number(idle[1]) * 10 / Number(idle[2]) : null, dialog: idle ? idle[3] : null,
       });
@@ -154,6 +155,9 @@ function report(samples, key, label, unit, goals) {
     const same = 'bare window, program page';
     report(samples, 'ms', 'start to translated page shown', 'ms',
       [['program', bare, 1.15], ['program', same, null]]);
+    // Less touched by other work on the machine than the wall time above.
+    report(samples, 'startCpuS', 'CPU time of all processes up to the translated page', 'core-seconds',
+      [['program', bare, null], ['program', same, null]]);
     for (const [key, label, goal] of [['allMib', 'all processes', 0.8], ['hostMib', 'host', null],
       ['webMib', 'web process', null], ['networkMib', 'network process', null]]) {
       report(samples, key, `peak resident memory, ${label}`, 'MiB',

@@ -10,7 +10,8 @@ RenderingChoice choose_rendering(bool gpu_available, const EnvironmentLookup& en
     return value.has_value() && !value->empty();
   };
   if (!given(kToolkitRendererVariable)) choice.toolkit_renderer = "cairo";
-  choice.keep_frame_memory = true;
+  choice.keep_frame_memory =
+      choice.toolkit_renderer.has_value() || environment(kToolkitRendererVariable) == "cairo";
   choice.paint_without_compositing = !given(kForceCompositingVariable);
   return choice;
 }

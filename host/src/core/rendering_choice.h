@@ -23,8 +23,9 @@ struct RenderingChoice {
   std::optional<std::string> toolkit_renderer;
   // The page is painted on the CPU without accelerated compositing.
   bool paint_without_compositing = false;
-  // The toolkit draws each frame into pictures of the window's size on the CPU; freed memory is
-  // kept for the next frame instead of being handed back to the system and faulted in again.
+  // The toolkit draws with cairo, each frame into pictures of the window's size on the CPU;
+  // freed memory is kept for the next frame instead of being handed back to the system and
+  // faulted in again.
   bool keep_frame_memory = false;
 
   bool operator==(const RenderingChoice&) const = default;

@@ -27,9 +27,9 @@ ShellBuilder& ShellBuilder::register_link_opener(bool open_links_on_click) {
 
 std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
     ApplicationContext context) {
-  // The event loop and everything GTK shows need a display; without one nothing can start.
   // The toolkit reads its renderer from the environment, so it is named before GTK starts.
   apply_toolkit_renderer(rendering_for_this_machine());
+  // The event loop and everything GTK shows need a display; without one nothing can start.
   if (!gtk_init_check()) return std::unexpected("cannot open a display");
   std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context)));
   const CommandAuthority& authority = shell->context_.authority();

@@ -16,11 +16,12 @@ struct Case {
   RenderingChoice expected;
 };
 
-RenderingChoice software(std::optional<std::string> renderer, bool without_compositing) {
+RenderingChoice software(std::optional<std::string> renderer, bool without_compositing,
+                         bool keep_frame_memory = true) {
   RenderingChoice choice;
   choice.toolkit_renderer = std::move(renderer);
   choice.paint_without_compositing = without_compositing;
-  choice.keep_frame_memory = true;
+  choice.keep_frame_memory = keep_frame_memory;
   return choice;
 }
 
@@ -32,6 +33,10 @@ TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersS
       {"no GPU, the user's renderer stays",
        false,
        {{"GSK_RENDERER", "gl"}},
+       software(std::nullopt, true, false)},
+      {"no GPU, the user's own cairo keeps frame memory",
+       false,
+       {{"GSK_RENDERER", "cairo"}},
        software(std::nullopt, true)},
       {"no GPU, an empty renderer names none",
        false,
