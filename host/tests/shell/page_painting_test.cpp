@@ -228,8 +228,13 @@ TEST_F(PagePainting, PageBehindTheModalDialogIsBlurred) {
 TEST(PageMotion, OrbitStandsStillOnlyWhenTheSystemAsksForReducedMotion) {
   testing::ensure_gtk();
   GtkSettings* settings = gtk_settings_get_default();
-  gboolean animations = TRUE;
-  g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+  // The toolkit's setting is the process's; it is given back whatever the test ends with.
+  struct Restore {
+    GtkSettings* settings;
+    gboolean animations = TRUE;
+    ~Restore() { g_object_set(settings, "gtk-enable-animations", animations, nullptr); }
+  } restore{settings};
+  g_object_get(settings, "gtk-enable-animations", &restore.animations, nullptr);
   for (bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "reduced motion" : "motion");
     g_object_set(settings, "gtk-enable-animations", reduced ? FALSE : TRUE, nullptr);
@@ -263,7 +268,6 @@ TEST(PageMotion, OrbitStandsStillOnlyWhenTheSystemAsksForReducedMotion) {
       EXPECT_GT(changed, 100);
     }
   }
-  g_object_set(settings, "gtk-enable-animations", animations, nullptr);
 }
 
 TEST(RenderingChoice, WebViewPaintsWithoutCompositingExactlyWhenThereIsNoGpu) {
