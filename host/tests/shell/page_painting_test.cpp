@@ -76,6 +76,9 @@ void let_paint(PageHarness& page) {
 
 struct Box {
   int x = 0, y = 0, width = 0, height = 0;
+  bool contains(int px, int py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
 };
 
 // How far (in pixels, up positive) the content of `box` in `before` lies moved in `after`.
@@ -93,6 +96,35 @@ int upward_shift(const Picture& before, const Picture& after, const Box& box) {
     if (difference < best) best = difference, best_shift = shift;
   }
   return best_shift;
+}
+
+// How many colour values differ between two pictures inside `box`, or outside it.
+long differing_values(const Picture& first, const Picture& second, const Box& box, bool inside) {
+  long changed = 0;
+  for (int y = 0; y < first.height; ++y) {
+    for (int x = 0; x < first.width; ++x) {
+      if (box.contains(x, y) != inside) continue;
+      for (int c = 0; c < 3; ++c) changed += first.channel(x, y, c) != second.channel(x, y, c);
+    }
+  }
+  return changed;
+}
+
+// The picture once the page outside `moving` holds still: the last change drawn, the
+// pictures decoded, a closed dialog's blur gone.
+Picture settled_capture(PageHarness& page, const Box& moving, const std::string& name = "") {
+  Picture last = capture(page.view());
+  EXPECT_TRUE(testing::spin_until(
+      [&] {
+        let_paint(page);
+        Picture next = capture(page.view());
+        const bool same = differing_values(last, next, moving, /*inside=*/false) == 0;
+        last = std::move(next);
+        return same;
+      },
+      15000))
+      << "the page outside the moving part never held still";
+  return capture(page.view(), name);
 }
 
 // CSS ease-in-out, cubic-bezier(0.42, 0, 0.58, 1), at progress `x`.
@@ -195,9 +227,7 @@ long sharpness_outside(const Picture& picture, const Box& inside) {
   long sum = 0;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 1; x < picture.width; ++x) {
-      if (x >= inside.x && x < inside.x + inside.width && y >= inside.y &&
-          y < inside.y + inside.height)
-        continue;
+      if (inside.contains(x, y)) continue;
       for (int c = 0; c < 3; ++c)
         sum += std::abs(picture.channel(x, y, c) - picture.channel(x - 1, y, c));
     }
@@ -206,19 +236,23 @@ long sharpness_outside(const Picture& picture, const Box& inside) {
 }
 
 TEST_F(PagePainting, PageBehindTheModalDialogIsBlurred) {
-  auto rect = page_->call(
-      "scrollTo(0, 0); const r = document.getElementById('information-dialog')"
-      ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height];");
-  ASSERT_TRUE(rect.has_value()) << rect.error();
-  // The dialog and its soft shadow, with a margin.
-  const Box dialog{int((*rect)[0].get<double>()) - 4, int((*rect)[1].get<double>()) - 4,
-                   int((*rect)[2].get<double>()) + 8, int((*rect)[3].get<double>()) + 8};
-  let_paint(*page_);
-  const long behind = sharpness_outside(capture(page_->view(), "backdrop-dialog-open"), dialog);
+  auto rects = page_->call(
+      "scrollTo(0, 0); return ['#information-dialog', '.veltrane-orbit'].map((s) => {"
+      "  const r = document.querySelector(s).getBoundingClientRect();"
+      "  return [r.x, r.y, r.width, r.height]; });");
+  ASSERT_TRUE(rects.has_value()) << rects.error();
+  auto box = [&](int index, int margin) {
+    const json& r = (*rects)[index];
+    return Box{int(r[0].get<double>()) - margin, int(r[1].get<double>()) - margin,
+               int(r[2].get<double>()) + 2 * margin, int(r[3].get<double>()) + 2 * margin};
+  };
+  // The dialog and its soft shadow; the orbit, which floats on meanwhile.
+  const Box dialog = box(0, 4), orbit = box(1, 12);
+  const long behind =
+      sharpness_outside(settled_capture(*page_, orbit, "backdrop-dialog-open"), dialog);
   close_dialog();
-  let_paint(*page_);
   const long open_page =
-      sharpness_outside(capture(page_->view(), "backdrop-dialog-closed"), dialog);
+      sharpness_outside(settled_capture(*page_, orbit, "backdrop-dialog-closed"), dialog);
   ASSERT_GT(open_page, 0);
   // The backdrop's tint alone would leave about half (0.48) of it.
   EXPECT_LT(double(behind) / double(open_page), 0.2)
@@ -251,17 +285,11 @@ TEST(PageMotion, OrbitStandsStillOnlyWhenTheSystemAsksForReducedMotion) {
     ASSERT_EQ((*orbit)[0], reduced);
     const Box box{int((*orbit)[1].get<double>()), int((*orbit)[2].get<double>()),
                   int((*orbit)[3].get<double>()), int((*orbit)[4].get<double>())};
-    let_paint(page);
-    const Picture first = capture(page.view());
+    const Picture first = settled_capture(page, box);
     // Over 1.5 s each node passes several whole pixels of its float.
     testing::spin_until([] { return false; }, 1500);
     const Picture second = capture(page.view());
-    long changed = 0;
-    for (int y = box.y; y < box.y + box.height; ++y) {
-      for (int x = box.x; x < box.x + box.width; ++x) {
-        for (int c = 0; c < 3; ++c) changed += first.channel(x, y, c) != second.channel(x, y, c);
-      }
-    }
+    const long changed = differing_values(first, second, box, /*inside=*/true);
     if (reduced) {
       EXPECT_EQ(changed, 0);
     } else {
