@@ -37,7 +37,7 @@ if (!fs.existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make ho
 
 const BARE = path.join(BUILD, 'startup-baseline');
 const contenders = MODE === 'idle' ? {
-  'bare window, still page': { command: [BARE, []] },
+  'bare window, still page': { command: [BARE, []], env: { VELTRANE_PROBE: 'idle' } },
   'program, dialog open': { command: [PROGRAM, []], env: { VELTRANE_PROBE: 'idle' } },
   'program, dialog closed': { command: [PROGRAM, []],
     env: { VELTRANE_PROBE: 'idle', VELTRANE_PROBE_DIALOG: 'closed' } },
@@ -46,7 +46,6 @@ const contenders = MODE === 'idle' ? {
   'bare window, program page': { command: [BARE, [path.join(ROOT, 'src')]] },
   program: { command: [PROGRAM, []] },
 };
-if (MODE === 'idle') contenders['bare window, still page'].env = { VELTRANE_PROBE: 'idle' };
 
 const removed = FORCED.filter((name) => name in process.env);
 const defaultEnvironment = { ...process.env };
