@@ -1,5 +1,6 @@
-// The bare baseline: a GTK window of the program's size with one WebKitGTK view that loads the
-// same start page, every file of it held in memory, read before the window opens.
+// The bare baseline: a GTK window of the program's size with one WebKitGTK view, nothing set
+// but the platform's defaults. Given a folder, it loads that folder's start page, every file of
+// it held in memory, read before the window opens; without one it shows a small still page.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -12,6 +13,11 @@
 namespace {
 
 std::map<std::string, std::string> files;  // "/css/main.css" -> bytes
+
+constexpr const char* kStillPage =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Baseline</title>"
+    "</head><body><h1>A still page</h1><p>Nothing on this page moves, and no script runs."
+    "</p></body></html>";
 
 const char* type_of(const std::string& path) {
   static const std::map<std::string, const char*> types = {
@@ -48,12 +54,14 @@ void activate(GtkApplication* application, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    g_printerr("usage: %s <interface folder>\n", argv[0]);
+  if (argc > 2) {
+    g_printerr("usage: %s [interface folder]\n", argv[0]);
     return 2;
   }
-  std::filesystem::path root(argv[1]);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+  if (argc < 2) files["/index.html"] = kStillPage;
+  std::filesystem::path root(argc < 2 ? "" : argv[1]);
+  for (const auto& entry : argc < 2 ? std::filesystem::recursive_directory_iterator()
+                                    : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;

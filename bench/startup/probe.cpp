@@ -1,72 +1,195 @@
-// Preloaded into both programs: notes when the first page load finishes, then reports the
-// peak resident memory of the program and of its web process and ends the program.
+// Preloaded into both programs. It notes when the page first shows translated (the page's
+// "i18n-pending" class is gone; a page without it shows at its load), then, by the mode that
+// VELTRANE_PROBE names:
+//   startup (default)  reports the peak resident memory of the program and of every process it
+//                      started, and ends the program;
+//   idle               optionally closes the open dialogs (VELTRANE_PROBE_DIALOG=closed), lets
+//                      the page settle, and reports the CPU time and the resident memory of all
+//                      those processes over the next 10 s of waiting; then ends the program.
 #include <dlfcn.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
 
-long peak_kib(const std::string& status_file) {
-  std::ifstream in(status_file);
+constexpr int kSettleMs = 1500;
+constexpr int kIdleMs = 10000;
+
+struct Process {
+  std::string parent, name, dir;
+  long long ticks = 0;  // user + system CPU time, in clock ticks
+};
+
+// This program and every process below it: the web processes run inside a sandbox launcher,
+// so they are grandchildren.
+std::map<std::string, Process> our_processes() {
+  std::map<std::string, Process> all;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state, parent, skip;
+    rest >> state >> parent;
+    for (int field = 5; field < 14; ++field) rest >> skip;  // up to utime (field 14)
+    long long user = 0, system = 0;
+    rest >> user >> system;
+    all[name] = {parent, text.substr(open + 1, close - open - 1), entry.path().string(),
+                 user + system};
+  }
+  std::map<std::string, Process> ours;
+  std::string self = std::to_string(getpid());
+  if (all.contains(self)) ours[self] = all[self];
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, process] : all) {
+      if (ours.contains(process.parent) && ours.emplace(pid, process).second) grew = true;
+    }
+  }
+  return ours;
+}
+
+long status_kib(const std::string& dir, const char* key) {
+  std::ifstream in(dir + "/status");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
   }
   return 0;
 }
 
-// The sum over the web processes this program started (normally one). They run inside a
-// sandbox launcher, so they are grandchildren: every descendant is looked at.
-long web_process_peak_kib() {
-  struct Process {
-    std::string parent, name, status;
-  };
-  std::map<std::string, Process> processes;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, comm, state, parent;
-    if (!(stat >> pid >> comm >> state >> parent)) continue;
-    processes[pid] = {parent, comm, (entry.path() / "status").string()};
+// "host=… web=… network=… all=…" of one /proc/<pid>/status field, in KiB.
+std::string memory_line(const char* key) {
+  long host = 0, web = 0, network = 0, all = 0;
+  std::string self = std::to_string(getpid());
+  for (const auto& [pid, process] : our_processes()) {
+    long kib = status_kib(process.dir, key);
+    all += kib;
+    if (pid == self) host += kib;
+    if (process.name.starts_with("WebKitWebProces")) web += kib;
+    if (process.name.starts_with("WebKitNetworkPr")) network += kib;
   }
-  std::set<std::string> ours = {std::to_string(getpid())};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [pid, process] : processes) {
-      if (ours.contains(process.parent) && ours.insert(pid).second) grew = true;
-    }
-  }
-  long total = 0;
-  for (const std::string& pid : ours) {
-    const Process& process = processes[pid];
-    if (process.name.find("WebKitWebProces") != std::string::npos)
-      total += peak_kib(process.status);
-  }
-  return total;
+  char text[160];
+  std::snprintf(text, sizeof text, "host_kib=%ld web_kib=%ld network_kib=%ld all_kib=%ld", host,
+                web, network, all);
+  return text;
 }
 
-gboolean report(gpointer) {
-  std::fprintf(stderr, "probe memory host_kib=%ld web_kib=%ld\n", peak_kib("/proc/self/status"),
-               web_process_peak_kib());
+long long total_ticks() {
+  long long ticks = 0;
+  for (const auto& [pid, process] : our_processes()) ticks += process.ticks;
+  return ticks;
+}
+
+void say(const std::string& line) {
+  std::fprintf(stderr, "probe %s\n", line.c_str());
   std::fflush(stderr);
+}
+
+WebKitWebView* probed_view = nullptr;
+long long ticks_at_start = 0;
+gint64 idle_started_us = 0;
+std::string dialog_state = "none";
+
+gboolean report_memory(gpointer) {
+  say("memory " + memory_line("VmHWM:"));
   _exit(0);
 }
 
-void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+gboolean report_idle(gpointer) {
+  double seconds = static_cast<double>(total_ticks() - ticks_at_start) / sysconf(_SC_CLK_TCK);
+  double waited = static_cast<double>(g_get_monotonic_time() - idle_started_us) / 1e6;
+  char text[160];
+  std::snprintf(text, sizeof text, "idle cpu_s=%.3f waited_s=%.3f dialog=%s ", seconds, waited,
+                dialog_state.c_str());
+  say(text + memory_line("VmRSS:"));
+  _exit(0);
+}
+
+void dialog_checked(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value != nullptr) {
+    char* text = jsc_value_to_string(value);
+    dialog_state = text;
+    g_free(text);
+    g_object_unref(value);
+  }
+}
+
+gboolean start_idle(gpointer) {
+  // The open dialogs as the wait begins, so that a figure always says what lay on the page.
+  webkit_web_view_evaluate_javascript(probed_view,
+                                      "document.querySelector('dialog[open]') ? 'open' : 'closed'",
+                                      -1, nullptr, nullptr, nullptr, dialog_checked, nullptr);
+  ticks_at_start = total_ticks();
+  idle_started_us = g_get_monotonic_time();
+  g_timeout_add(kIdleMs, report_idle, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+void after_shown() {
+  const char* mode = g_getenv("VELTRANE_PROBE");
+  if (mode == nullptr || std::strcmp(mode, "idle") != 0) {
+    // Let the page's scripts settle before the peak memory is read.
+    g_timeout_add(kSettleMs, report_memory, nullptr);
+    return;
+  }
+  const char* dialog = g_getenv("VELTRANE_PROBE_DIALOG");
+  if (dialog != nullptr && std::strcmp(dialog, "closed") == 0) {
+    webkit_web_view_evaluate_javascript(
+        probed_view, "for (const d of document.querySelectorAll('dialog[open]')) d.close();", -1,
+        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  g_timeout_add(kSettleMs, start_idle, nullptr);
+}
+
+gboolean poll_translation(gpointer);
+
+void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  bool pending = value == nullptr || jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  if (pending) {
+    g_timeout_add(5, poll_translation, nullptr);
+    return;
+  }
+  // CPU time of all the program's processes from their start to the shown page.
+  char text[64];
+  std::snprintf(text, sizeof text, "shown cpu_s=%.3f",
+                static_cast<double>(total_ticks()) / sysconf(_SC_CLK_TCK));
+  say(text);
+  after_shown();
+}
+
+gboolean poll_translation(gpointer) {
+  webkit_web_view_evaluate_javascript(probed_view,
+                                      "document.documentElement.classList.contains('i18n-pending')",
+                                      -1, nullptr, nullptr, nullptr, translation_checked, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   static bool seen = false;
   if (event != WEBKIT_LOAD_FINISHED || seen) return;
   seen = true;
-  std::fprintf(stderr, "probe loaded\n");
-  std::fflush(stderr);
-  // Let the page's scripts settle before memory is read.
-  g_timeout_add(1500, report, nullptr);
+  say("loaded");
+  probed_view = view;
+  poll_translation(nullptr);
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ async function watchStates(program, name, before, ms, { enough = Infinity, holdM
     await sleep(100);
   }
   fs.rmSync(screenshotPath(`${name}-frame`), { force: true });
-  assert.ok(frame > 10, 'too few pictures to follow the status line');
+  // A picture at least every 500 ms, a third of a staged text's 1500 ms; taking and comparing
+  // one takes some 300 ms here, so a fixed count fails a short watch by chance.
+  const elapsed = Date.now() - start;
+  assert.ok(frame >= elapsed / 500, `too few pictures to follow the status line: ${frame} in ${elapsed} ms`);
   return lasting();
 }
 

@@ -3,6 +3,7 @@
 #include "core/fatal.h"
 #include "shell/main_window.h"
 #include "shell/page_scripts.h"
+#include "shell/rendering.h"
 #include "shell/runtime_check.h"
 #include "shell/web_view.h"
 
@@ -47,6 +48,8 @@ ShellBuilder& ShellBuilder::use_data_folders(DataFolders folders) {
 
 std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
     ApplicationContext context) {
+  // The toolkit reads its renderer from the environment, so it is named before GTK starts.
+  apply_toolkit_renderer(rendering_for_this_machine());
   // The event loop and everything GTK shows need a display; without one nothing can start.
   if (!gtk_init_check()) return std::unexpected("cannot open a display");
   std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context)));

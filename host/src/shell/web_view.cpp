@@ -5,6 +5,7 @@
 #include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
 #include "shell/navigation_policy.h"
+#include "shell/rendering.h"
 #include "shell/scheme_handler.h"
 
 namespace veltrane {
@@ -30,6 +31,7 @@ GObjectPtr<WebKitSettings> view_settings(const WindowDefinition& window) {
   webkit_settings_set_enable_javascript(settings.get(), !window.scripts_disabled);
   webkit_settings_set_enable_developer_extras(settings.get(), window.devtools.value_or(false));
   if (window.user_agent) webkit_settings_set_user_agent(settings.get(), window.user_agent->c_str());
+  apply_painting_policy(settings.get(), rendering_for_this_machine());
   return settings;
 }
 

@@ -1,0 +1,58 @@
+#include "shell/rendering.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace veltrane {
+namespace {
+
+// Allocations up to this size come from the heap; twice this much freed memory may stay there.
+constexpr int kFrameMemoryBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+bool gpu_render_node_available() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string path = entry.path().string();
+    if (entry.path().filename().string().starts_with("renderD") &&
+        access(path.c_str(), R_OK | W_OK) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+RenderingChoice rendering_for_this_machine() {
+  return choose_rendering(gpu_render_node_available(),
+                          [](std::string_view name) -> std::optional<std::string> {
+                            const char* value = g_getenv(std::string(name).c_str());
+                            if (value == nullptr) return std::nullopt;
+                            return std::string(value);
+                          });
+}
+
+void apply_toolkit_renderer(const RenderingChoice& choice) {
+  if (choice.keep_frame_memory) {
+    // A window-sized picture (8 MB at 1920 x 1080) comes from the heap and stays there once
+    // freed, rather than being mapped and unmapped at every frame.
+    mallopt(M_MMAP_THRESHOLD, kFrameMemoryBytes);
+    mallopt(M_TRIM_THRESHOLD, 2 * kFrameMemoryBytes);
+  }
+  if (!choice.toolkit_renderer) return;
+  g_setenv(std::string(kToolkitRendererVariable).c_str(), choice.toolkit_renderer->c_str(),
+           /*overwrite=*/FALSE);
+}
+
+void apply_painting_policy(WebKitSettings* settings, const RenderingChoice& choice) {
+  if (choice.paint_without_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+}
+
+}  // namespace veltrane
