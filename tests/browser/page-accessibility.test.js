@@ -4,24 +4,14 @@
 // button with its text, and every control's name holding the words it shows, in both languages.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, ORIGIN } = require('../support/browser');
+const { launch, openPageWithStorage } = require('../support/browser');
 
 let b;
 
 test.before(async () => { b = await launch({ viewport: { width: 1280, height: 900 } }); });
 test.after(async () => { await b.close(); });
 
-async function openPage(storage) {
-  const page = await b.context.newPage();
-  await page.goto(`${ORIGIN}/index.html`, { waitUntil: 'commit' });
-  await page.evaluate((entries) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-  }, storage);
-  await page.reload();
-  await page.waitForFunction(() => !document.documentElement.classList.contains('i18n-pending'));
-  return page;
-}
+const openPage = (storage) => openPageWithStorage(b.context, storage);
 
 // Gives a reader of the accessibility tree: `of(selector)` is the role, name and focusability
 // that the tree holds for the element, as the browser computes them.
