@@ -75,11 +75,11 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
       assert.deepEqual(fs.readFileSync(extraction),
         fromRepository('src/contracts/extraction-v4.2.xml'));
 
-      // Next in order: the closed compatibility option; opening it reveals the text area and
-      // the clipboard button.
+      // Next in order: the load control, then the closed compatibility option; opening it
+      // reveals the text area and the clipboard button.
       const clipboard = await putOnClipboard(kValidAnswer);
       try {
-        await program.press('Tab', 'Return');
+        await program.press('Tab', 'Tab', 'Return');
         await program.settled();
         await program.press('Tab', 'Tab');
         await program.settled();
