@@ -115,7 +115,7 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
         const ready = program.screenshot('workflow-before-invalid');
         await program.press('Return');
         // Longer than the second and third staged texts would take to come.
-        const states = await watchStates(program, 'workflow-invalid', ready, 4000);
+        const states = await watchStates(program, 'workflow-invalid', ready, 5500);
         // One change, to the invalid status, and no staged text after it.
         assert.equal(states.length, 1, 'expected one change to the invalid status, saw states at '
           + `${JSON.stringify(states.map((state) => state.at))} ms`);
