@@ -252,4 +252,14 @@
   elements.pasteClipboard.addEventListener('click', takeClipboard);
   elements.downloadContract.addEventListener('click', saveExtraction);
   elements.downloadResult.addEventListener('click', saveResult);
+
+  // The load control is a label for the hidden file input: a pointer click on it reaches the input
+  // by itself, and Enter or Space opens the file choice here, as on a button.
+  const loadControl = document.getElementById('select-file-button');
+  function chooseFileByKey(event) {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    if (!event.repeat) elements.fileInput.click();
+  }
+  if (loadControl) loadControl.addEventListener('keydown', chooseFileByKey);
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -152,7 +152,7 @@
       'Usa la opción de compatibilidad y pega el resultado marcado completo. La extracción sigue siendo válida sin archivo.'],
 
     ['information.open', 'What is Veltrane?', '¿Qué es Veltrane?'],
-    ['information.open.aria', 'Open the information about Veltrane', 'Abrir la información sobre Veltrane'],
+    ['information.open.aria', 'What is Veltrane? Open the information', '¿Qué es Veltrane? Abrir la información'],
     ['information.title', 'What is Veltrane?', '¿Qué es Veltrane?'],
     ['information.introduction',
       'Veltrane helps you carry the working state of a long AI conversation into a new chat.',

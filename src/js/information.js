@@ -39,7 +39,14 @@
     } else {
       dialog.setAttribute('open', '');
     }
-    // Opening focuses a control inside, which can scroll a tall dialog; it still reads from the top.
+    // Opening focuses the button at the dialog's end, which scrolls a tall dialog down; it still
+    // reads from the top. Some engines reveal the focused button once more a moment later, when
+    // they first lay the open dialog out, so the top is restored again before the next frame.
+    showFromTop();
+    if (typeof global.requestAnimationFrame === 'function') global.requestAnimationFrame(showFromTop);
+  }
+
+  function showFromTop() {
     dialog.scrollTop = 0;
   }
 
@@ -51,7 +58,16 @@
     }
   }
 
+  // Opened at start, the dialog has no control to give the focus back to when it closes, and some
+  // engines then leave it on the closed dialog's button or nowhere, where Tab does nothing; it
+  // lands on the button that opens the dialog instead.
+  function keepFocusInPage() {
+    const active = document.activeElement;
+    if (!active || active === document.body || dialog.contains(active)) button.focus();
+  }
+
   button.addEventListener('click', openInformation);
+  dialog.addEventListener('close', keepFocusInPage);
   startButton.addEventListener('click', () => {
     rememberInformation();
     closeInformation();

@@ -3,7 +3,7 @@
 // focus goes, and what is remembered across starts.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, ORIGIN } = require('../support/browser');
+const { launch, openPageWithStorage, ORIGIN } = require('../support/browser');
 
 const SEEN_KEY = 'veltrane.information.seen';
 let b;
@@ -11,18 +11,7 @@ let b;
 test.before(async () => { b = await launch({ viewport: { width: 1280, height: 900 } }); });
 test.after(async () => { await b.close(); });
 
-// Opens the page in a fresh tab and waits for the first translation. Storage is shared by every
-// tab of the run, so each test starts by setting it the way it needs.
-async function openPage(storage = {}) {
-  const page = await b.context.newPage();
-  await page.goto(`${ORIGIN}/index.html`, { waitUntil: 'commit' });
-  await page.evaluate((entries) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-  }, storage);
-  await reload(page);
-  return page;
-}
+const openPage = (storage) => openPageWithStorage(b.context, storage);
 
 async function reload(page) {
   await page.reload();

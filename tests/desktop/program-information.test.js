@@ -3,6 +3,7 @@
 // "Understood" closes it for good, and Escape closes it only for this start.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const { withProfile, storedValues, differingPixels } = require('../support/program.js');
 
 const kSeenKey = 'veltrane.information.seen';
@@ -10,12 +11,28 @@ const kSeenKey = 'veltrane.information.seen';
 // painted at another start differs only in the still picture's phase and a fading scroll bar.
 const kDialogChangesAtLeast = 100000;
 const kSamePageAtMost = 6000;
+// The dialog's heading shows its information icon on a 62-pixel tile of the soft primary colour,
+// at the dialog's top left; nothing else in the dialog's upper band has that colour.
+const kHeadingTileColour = '#e5e9ff';
+const kHeadingTileAtLeast = 2000;
+
+// How many pixels of the band at the top of the 800 × 600 window's dialog (which lies 16 px in
+// from the window's edges) have the colour of the heading's tile.
+function headingTilePixels(file) {
+  const count = execFileSync('convert', [file, '-crop', '760x130+20+16', '+repage', '-alpha', 'off',
+    '-fuzz', '2%', '-fill', 'black', '+opaque', kHeadingTileColour, '-fill', 'white', '-opaque',
+    kHeadingTileColour, '-format', '%[fx:round(mean*w*h)]', 'info:'], { encoding: 'utf8' });
+  return Number(count);
+}
 
 test('first start: the dialog opens, "Understood" closes it for every later start', async () => {
   await withProfile(async (profile, start) => {
     const first = await start();
     const opened = first.screenshot('information-first-start');
     assert.equal(storedValues(profile)[kSeenKey], undefined);
+    // The dialog is taller than the window; it reads from its top, its heading in sight.
+    assert.ok(headingTilePixels(opened) > kHeadingTileAtLeast,
+      `the first screen should show the dialog's heading (${headingTilePixels(opened)} pixels)`);
 
     // The dialog takes the focus when it opens: its one button, "Understood".
     await first.press('Return');

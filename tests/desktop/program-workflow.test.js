@@ -78,11 +78,11 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
       assert.deepEqual(fs.readFileSync(extraction),
         fromRepository('src/contracts/extraction-v4.2.xml'));
 
-      // Next in order: the closed compatibility option; opening it reveals the text area and
-      // the clipboard button.
+      // Next in order: the load control, then the closed compatibility option; opening it
+      // reveals the text area and the clipboard button.
       const clipboard = await putOnClipboard(kValidAnswer);
       try {
-        await program.press('Tab', 'Return');
+        await program.press('Tab', 'Tab', 'Return');
         await program.settled();
         await program.press('Tab', 'Tab');
         await program.settled();
@@ -118,7 +118,7 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
         const ready = program.screenshot('workflow-before-invalid');
         await program.press('Return');
         // Longer than the second and third staged texts would take to come.
-        const states = await watchStates(program, 'workflow-invalid', ready, 4000);
+        const states = await watchStates(program, 'workflow-invalid', ready, 5500);
         // One change, to the invalid status, and no staged text after it.
         assert.equal(states.length, 1, 'expected one change to the invalid status, saw states at '
           + `${JSON.stringify(states.map((state) => state.at))} ms`);

@@ -65,4 +65,18 @@ async function pageWithScripts(context, scripts) {
   return page;
 }
 
-module.exports = { ORIGIN, CHROMIUM, SECURE_ORIGIN_ARG, launch, pageWithScripts };
+// The real page in a fresh tab of `context`, started with local storage holding `storage` alone
+// (storage is shared by every tab of the run), once its first translation is done.
+async function openPageWithStorage(context, storage = {}) {
+  const page = await context.newPage();
+  await page.goto(`${ORIGIN}/index.html`, { waitUntil: 'commit' });
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, storage);
+  await page.reload();
+  await page.waitForFunction(() => !document.documentElement.classList.contains('i18n-pending'));
+  return page;
+}
+
+module.exports = { ORIGIN, CHROMIUM, SECURE_ORIGIN_ARG, launch, openPageWithStorage, pageWithScripts };

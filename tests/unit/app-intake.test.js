@@ -42,6 +42,26 @@ test('a chosen file shows its name as plain text and is processed', async (t) =>
   assert.equal(page.fileName.textContent, 'chat-answer.txt', 'a file name follows no switch');
 });
 
+test('Enter and Space on the load control open the file choice; other and held keys do not', async (t) => {
+  const page = await openWorkspace({ t });
+  const control = page.document.getElementById('select-file-button');
+  const opened = [];
+  page.fileInput.addEventListener('click', (event) => { opened.push(event.isTrusted); event.preventDefault(); });
+  const cases = [
+    [{ key: 'Enter' }, 1, true],
+    [{ key: ' ' }, 1, true],
+    [{ key: 'Enter', repeat: true }, 0, true],
+    [{ key: 'a' }, 0, false],
+    [{ key: 'Tab' }, 0, false],
+  ];
+  for (const [init, opens, prevented] of cases) {
+    opened.length = 0;
+    const event = new page.window.KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+    control.dispatchEvent(event);
+    assert.deepEqual([opened.length, event.defaultPrevented], [opens, prevented], JSON.stringify(init));
+  }
+});
+
 test('a cancelled file choice drops the result and empties the status line for good', async (t) => {
   const hostBridge = fakeHostBridge();
   const page = await openWithResult({ t, hostBridge });

@@ -86,6 +86,24 @@ test.describe('information dialog', () => {
     assert.deepEqual(calls, [['showModal', 'information-dialog']]);
   });
 
+  test('a close that would leave the focus on the closed dialog or nowhere puts it on the header button', () => {
+    // Where the focus was when the dialog closed, and where it is afterwards.
+    const cases = [
+      ['information-start-button', 'information-button'],
+      ['body', 'information-button'],
+      ['support-button', 'support-button'],
+    ];
+    for (const [before, after] of cases) {
+      const { window, byId } = start();
+      const document = window.document;
+      if (before === 'body') document.activeElement.blur();
+      else byId(before).focus();
+      byId('information-dialog').close();
+      const focused = document.activeElement === document.body ? 'body' : document.activeElement.id;
+      assert.equal(focused, after, `focus on ${before} when the dialog closed`);
+    }
+  });
+
   test('the script handles no key: Escape neither closes it nor stores anything', () => {
     const { window, byId, isOpen } = start();
     const event = press(window, byId('information-start-button'), 'Escape');

@@ -41,6 +41,17 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   if (start != nullptr) webkit_web_view_load_uri(view, start);
 }
 
+// The web view holds a hidden text view of its own, which turns key presses into editing
+// commands. It can take the keyboard focus: Tab past the page's last control would move the focus
+// into it, where every further Tab is typed into that unseen text and the page is left behind.
+// Without it, Tab past the last control goes round to the page's first one.
+void keep_keyboard_in_page(WebKitWebView* view) {
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_TEXT_VIEW(child)) gtk_widget_set_focusable(child, FALSE);
+  }
+}
+
 }  // namespace
 
 DataFolders web_view_data_folders(std::string_view identifier) {
@@ -64,6 +75,7 @@ WebKitWebView* create_web_view(const WebViewSetup& setup) {
   connect_bridge_handler(view, *setup.router, setup.window->label, setup.webview_label);
   connect_navigation_policy(view, setup.url_scope, setup.launcher);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  keep_keyboard_in_page(view);
   return view;
 }
 

@@ -1,0 +1,71 @@
+#include "x_keyboard.h"
+
+#include <utility>
+
+#include "shell_harness.h"
+
+// Last: the X headers define names such as None and Status as macros.
+#include <gdk/x11/gdkx.h>
+
+namespace veltrane::testing {
+namespace {
+
+// Runs a tool to its end while the main loop goes on, so that the web view takes the keys as
+// they come; true when it ended with status 0.
+bool run_tool(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, args.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                     nullptr, nullptr, &pid, &error)) {
+    g_printerr("cannot run %s: %s\n", args[0], error->message);
+    g_error_free(error);
+    return false;
+  }
+  using Ended = std::pair<bool, int>;
+  Ended ended{false, -1};
+  g_child_watch_add(
+      pid,
+      [](GPid child, gint status, gpointer data) {
+        *static_cast<Ended*>(data) = {true, status};
+        g_spawn_close_pid(child);
+      },
+      &ended);
+  spin_until([&] { return ended.first; }, 30000);
+  return ended.first && g_spawn_check_wait_status(ended.second, nullptr);
+}
+
+}  // namespace
+
+XKeyboard::XKeyboard(WebKitWebView* view) {
+  GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(GTK_WIDGET(view)));
+  if (surface != nullptr && GDK_IS_X11_SURFACE(surface)) {
+    window_ = std::to_string(gdk_x11_surface_get_xid(surface));
+  }
+}
+
+bool XKeyboard::focus_window() {
+  if (focused_) return true;
+  if (window_.empty()) return false;
+  focused_ = run_tool({"xdotool", "windowfocus", "--sync", window_});
+  // The toolkit takes a moment to treat a newly focused window as active.
+  spin_until([] { return false; }, 300);
+  return focused_;
+}
+
+bool XKeyboard::press(const std::vector<std::string>& keys) {
+  if (!focus_window()) return false;
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  return run_tool(std::move(argv));
+}
+
+bool XKeyboard::type(const std::string& text) {
+  if (!focus_window()) return false;
+  return run_tool({"xdotool", "type", "--delay", "40", text});
+}
+
+}  // namespace veltrane::testing
