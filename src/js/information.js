@@ -32,6 +32,9 @@
     }
   }
 
+  // True from opening until the user's first key, pointer or wheel action.
+  let holdingTop = false;
+
   function openInformation() {
     if (dialog.hasAttribute('open')) return;
     if (canOpenModally()) {
@@ -40,14 +43,19 @@
       dialog.setAttribute('open', '');
     }
     // Opening focuses the button at the dialog's end, which scrolls a tall dialog down; it still
-    // reads from the top. Some engines reveal the focused button once more a moment later, when
-    // they first lay the open dialog out, so the top is restored again before the next frame.
+    // reads from the top. Engines also reveal the focused button again later, once they lay the
+    // open dialog out, at a moment that depends on how the page is painted; so until the user
+    // first acts, every scroll of the dialog is taken back.
+    holdingTop = true;
     showFromTop();
-    if (typeof global.requestAnimationFrame === 'function') global.requestAnimationFrame(showFromTop);
   }
 
   function showFromTop() {
-    dialog.scrollTop = 0;
+    if (holdingTop && dialog.scrollTop !== 0) dialog.scrollTop = 0;
+  }
+
+  function releaseTop() {
+    holdingTop = false;
   }
 
   function closeInformation() {
@@ -67,6 +75,10 @@
   }
 
   button.addEventListener('click', openInformation);
+  dialog.addEventListener('scroll', showFromTop);
+  for (const kind of ['keydown', 'pointerdown', 'wheel', 'touchstart']) {
+    document.addEventListener(kind, releaseTop, { capture: true, passive: true });
+  }
   dialog.addEventListener('close', keepFocusInPage);
   startButton.addEventListener('click', () => {
     rememberInformation();

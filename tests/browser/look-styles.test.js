@@ -254,7 +254,9 @@ test('the orbit floats and buttons glide, unless the system asks for reduced mot
     const nodes = [];
     for (const sel of ['.orbit-source', '.orbit-state', '.orbit-next']) nodes.push(await styleOf(page, sel, props));
     const transforms = [];
-    for (let i = 0; i < 3; i += 1) {
+    // The node holds each whole pixel for a while and turns slowly at both ends of its path, so
+    // it is sampled over 2.8 s, a good part of its 3.5 s half cycle, wherever the sampling starts.
+    for (let i = 0; i < 8; i += 1) {
       transforms.push(await page.evaluate(() => getComputedStyle(document.querySelector('.orbit-source')).transform));
       await page.waitForTimeout(400);
     }
@@ -268,7 +270,7 @@ test('the orbit floats and buttons glide, unless the system asks for reduced mot
   assert.deepEqual(normal.nodes.map((n) => [n['animation-name'], n['animation-duration'], n['animation-delay']]),
     [['orbit-float', '7s', '0s'], ['orbit-float', '7s', '-2.3s'], ['orbit-float', '7s', '-4.6s']]);
   assert.equal(normal.nodes[0]['animation-iteration-count'], 'infinite');
-  assert.equal(new Set(normal.transforms).size, 3, `the node moves: ${normal.transforms}`);
+  assert.ok(new Set(normal.transforms).size >= 3, `the node moves: ${normal.transforms}`);
   assert.equal(normal.button['transition-duration'], '0.15s, 0.15s, 0.15s, 0.15s');
   assert.equal(normal.scroll['scroll-behavior'], 'smooth');
   await moving.close();
@@ -280,7 +282,7 @@ test('the orbit floats and buttons glide, unless the system asks for reduced mot
     assert.equal(node['animation-iteration-count'], '1');
     assert.ok(parseFloat(node['animation-duration']) <= 0.00001, node['animation-duration']);
   }
-  assert.deepEqual(reduced.transforms, ['none', 'none', 'none']);
+  assert.deepEqual(reduced.transforms, Array(8).fill('none'));
   for (const d of reduced.button['transition-duration'].split(', ')) assert.ok(parseFloat(d) <= 0.00001, d);
   assert.equal(reduced.scroll['scroll-behavior'], 'auto');
   // A hovered button is at its raised place at once instead of gliding there.
