@@ -49,11 +49,13 @@ ShellBuilder& ShellBuilder::use_data_folders(DataFolders folders) {
 std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
     ApplicationContext context) {
   // The toolkit reads its renderer from the environment, so it is named before GTK starts.
-  apply_toolkit_renderer(rendering_for_this_machine());
+  const RenderingChoice rendering = rendering_for_this_machine();
+  apply_toolkit_renderer(rendering);
   // The event loop and everything GTK shows need a display; without one nothing can start.
   if (!gtk_init_check()) return std::unexpected("cannot open a display");
   std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context)));
   DesktopShell& built = *shell;
+  built.rendering_ = rendering;
   const CommandAuthority& authority = built.context_.authority();
   for (Service service : services_) {
     switch (service) {
@@ -158,6 +160,7 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   setup.launcher = services_.url_launcher;
   setup.folders = data_folders_;
   setup.webview_label = definition.label;
+  setup.rendering = rendering_;
   WebKitWebView* view = create_web_view(setup);
   if (view == nullptr) return std::unexpected("the web view could not be created");
   gtk_window_set_child(window, GTK_WIDGET(view));

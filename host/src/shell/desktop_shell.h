@@ -13,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/platform.h"
+#include "core/rendering_choice.h"
 #include "core/router.h"
 #include "core/write_scope.h"
 #include "shell/gobject_ptr.h"
@@ -92,6 +93,7 @@ class DesktopShell {
   const ScopeLists* url_scope_ = nullptr;
   std::vector<std::string_view> service_scripts_;
   DataFolders data_folders_;
+  RenderingChoice rendering_;  // chosen once, before GTK starts
   std::unique_ptr<Router> router_;
   GtkWindow* main_window_ = nullptr;  // weak: cleared when the window goes
 };

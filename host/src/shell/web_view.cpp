@@ -26,12 +26,13 @@ GObjectPtr<WebKitUserContentManager> page_scripts(const std::vector<std::string_
   return manager;
 }
 
-GObjectPtr<WebKitSettings> view_settings(const WindowDefinition& window) {
+GObjectPtr<WebKitSettings> view_settings(const WindowDefinition& window,
+                                         const RenderingChoice& rendering) {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), !window.scripts_disabled);
   webkit_settings_set_enable_developer_extras(settings.get(), window.devtools.value_or(false));
   if (window.user_agent) webkit_settings_set_user_agent(settings.get(), window.user_agent->c_str());
-  apply_painting_policy(settings.get(), rendering_for_this_machine());
+  apply_painting_policy(settings.get(), rendering);
   return settings;
 }
 
@@ -67,7 +68,7 @@ WebKitWebView* create_web_view(const WebViewSetup& setup) {
   auto session = GObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(setup.folders.data.c_str(), setup.folders.cache.c_str()));
   auto manager = page_scripts(setup.page_scripts);
-  auto settings = view_settings(*setup.window);
+  auto settings = view_settings(*setup.window, setup.rendering);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "network-session", session.get(),

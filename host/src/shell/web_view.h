@@ -11,6 +11,7 @@
 #include "core/embedded_files.h"
 #include "core/permission_table.h"
 #include "core/platform.h"
+#include "core/rendering_choice.h"
 #include "core/router.h"
 #include "core/window_definition.h"
 
@@ -33,6 +34,7 @@ struct WebViewSetup {
   UrlLauncher* launcher = nullptr;
   DataFolders folders;
   std::string webview_label = "main";
+  RenderingChoice rendering;  // how this machine paints the page
 };
 
 // A new (floating) web view; everything `setup` points to must outlive it. It loads
