@@ -5,7 +5,8 @@
 //                      started, and ends the program;
 //   idle               optionally closes the open dialogs (VELTRANE_PROBE_DIALOG=closed), lets
 //                      the page settle, and reports the CPU time and the resident memory of all
-//                      those processes over the next 10 s of waiting; then ends the program.
+//                      those processes over the next 10 s of waiting, and the CPU time of the
+//                      settling apart; then ends the program.
 #include <dlfcn.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
@@ -23,6 +24,10 @@
 namespace {
 
 constexpr int kSettleMs = 1500;
+// A scrollable page settles later: WebKit shows its overlay scroll bars when they are added and
+// after a change of the page (a dialog closing), holds them 2 s and fades them over 3 s, drawing
+// at 60 frames a second. Waiting begins once that is over.
+constexpr int kIdleSettleMs = 7000;
 constexpr int kIdleMs = 10000;
 
 struct Process {
@@ -101,7 +106,9 @@ void say(const std::string& line) {
 
 WebKitWebView* probed_view = nullptr;
 long long ticks_at_start = 0;
+long long ticks_at_settle = 0;
 gint64 idle_started_us = 0;
+gint64 settle_started_us = 0;
 std::string dialog_state = "none";
 
 gboolean report_memory(gpointer) {
@@ -112,9 +119,12 @@ gboolean report_memory(gpointer) {
 gboolean report_idle(gpointer) {
   double seconds = static_cast<double>(total_ticks() - ticks_at_start) / sysconf(_SC_CLK_TCK);
   double waited = static_cast<double>(g_get_monotonic_time() - idle_started_us) / 1e6;
-  char text[160];
-  std::snprintf(text, sizeof text, "idle cpu_s=%.3f waited_s=%.3f dialog=%s ", seconds, waited,
-                dialog_state.c_str());
+  double settling = static_cast<double>(ticks_at_start - ticks_at_settle) / sysconf(_SC_CLK_TCK);
+  double settled = static_cast<double>(idle_started_us - settle_started_us) / 1e6;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "idle cpu_s=%.3f waited_s=%.3f dialog=%s settle_cpu_s=%.3f settle_s=%.3f ", seconds,
+                waited, dialog_state.c_str(), settling, settled);
   say(text + memory_line("VmRSS:"));
   _exit(0);
 }
@@ -148,13 +158,15 @@ void after_shown() {
     g_timeout_add(kSettleMs, report_memory, nullptr);
     return;
   }
+  ticks_at_settle = total_ticks();
+  settle_started_us = g_get_monotonic_time();
   const char* dialog = g_getenv("VELTRANE_PROBE_DIALOG");
   if (dialog != nullptr && std::strcmp(dialog, "closed") == 0) {
     webkit_web_view_evaluate_javascript(
         probed_view, "for (const d of document.querySelectorAll('dialog[open]')) d.close();", -1,
         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
-  g_timeout_add(kSettleMs, start_idle, nullptr);
+  g_timeout_add(kIdleSettleMs, start_idle, nullptr);
 }
 
 gboolean poll_translation(gpointer);

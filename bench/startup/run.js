@@ -6,8 +6,9 @@
 //       against a bare window showing a small still page and, isolating the host, against the
 //       bare window loading the program's own page; and the stripped size of the executable.
 //   node bench/startup/run.js idle [runs]        CPU time and resident memory over 10 s of
-//       waiting after the page has shown, with the information dialog open (first start) and
-//       closed, against the bare window showing the still page.
+//       waiting once the page has settled (7 s after it shows, or after the dialog is closed),
+//       with the information dialog open (first start) and closed, against the bare window
+//       showing the still page; and, apart, the CPU time of the settling.
 // Starts its own Xvfb when there is no display.
 const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -76,7 +77,8 @@ function once({ command: [command, args], env: extra = {} }) {
       try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 }); } catch (error) { /* kept */ }
       const memory = /host_kib=(\d+) web_kib=(\d+) network_kib=(\d+) all_kib=(\d+)/.exec(text);
       const shownCpu = /probe shown cpu_s=([\d.]+)/.exec(text);
-      const idle = /probe idle cpu_s=([\d.]+) waited_s=([\d.]+) dialog=(\w+)/.exec(text);
+      const idle = new RegExp('probe idle cpu_s=([\\d.]+) waited_s=([\\d.]+) dialog=(\\w+) '
+        + 'settle_cpu_s=([\\d.]+) settle_s=([\\d.]+)').exec(text);
       if (shownMs === null || !memory || (MODE === 'idle' && !idle)) {
         reject(new Error(`${command} gave no figures:\n${text}`));
         return;
@@ -85,6 +87,7 @@ function once({ command: [command, args], env: extra = {} }) {
         ms: shownMs, startCpuS: shownCpu ? Number(shownCpu[1]) : null, hostMib: memory[1] / 1024, webMib: memory[2] / 1024,
         networkMib: memory[3] / 1024, allMib: memory[4] / 1024,
         cpuS: idle ? Number(idle[1]) * 10 / Number(idle[2]) : null, dialog: idle ? idle[3] : null,
+        settleCpuS: idle ? Number(idle[4]) : null, settleS: idle ? Number(idle[5]) : null,
       });
     });
   });
@@ -148,6 +151,9 @@ function report(samples, key, label, unit, goals) {
       const m = median(samples[name].map((s) => s.cpuS));
       console.log(`  ${name}: ${m.toFixed(2)} core-seconds per 10 s, goal <= 2: ${m <= 2 ? 'met' : 'NOT met'}`);
     }
+    const settle = median(samples[names[0]].map((s) => s.settleS));
+    report(samples, 'settleCpuS',
+      `CPU time while the page settles, the ${settle.toFixed(1)} s before the wait`, 'core-seconds', names.slice(1).map((name) => [name, bare, null]));
     report(samples, 'allMib', 'resident memory at the end of the wait, all processes', 'MiB',
       names.slice(1).map((name) => [name, bare, null]));
   } else {

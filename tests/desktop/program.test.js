@@ -46,6 +46,57 @@ test('opens its window with the page, then closing it ends the program with 0', 
   });
 });
 
+// The processes below `pid`, the web processes inside their sandbox launcher among them.
+function descendants(pid) {
+  const children = fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((name) => {
+    try {
+      return fs.readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]
+        === String(pid);
+    } catch (error) {
+      return false;  // ended meanwhile
+    }
+  });
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
+function environmentOf(pid) {
+  const entries = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean);
+  return Object.fromEntries(entries.map((entry) => [entry.slice(0, entry.indexOf('=')),
+    entry.slice(entry.indexOf('=') + 1)]));
+}
+
+const hasRenderNode = () => {
+  try {
+    return fs.readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch (error) {
+    return false;
+  }
+};
+
+test('in the default environment it paints the page, and without a GPU its web process starts without GL', async () => {
+  await withProfile(async (profile, start) => {
+    // The test runs set a renderer of their own; a user's machine names none.
+    const program = await start({ env: { GSK_RENDERER: undefined } });
+    const web = descendants(program.child.pid).filter((pid) => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+      } catch (error) {
+        return false;
+      }
+    });
+    assert.ok(web.length > 0, 'no web process below the program');
+    const environment = environmentOf(web[0]);
+    const expected = hasRenderNode() ? {} : {
+      GSK_RENDERER: 'cairo', GDK_DEBUG: 'gl-disable', WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    };
+    for (const name of ['GSK_RENDERER', 'GDK_DEBUG', 'WEBKIT_DISABLE_DMABUF_RENDERER']) {
+      assert.equal(environment[name], expected[name], name);
+    }
+    program.screenshot('desktop-default-environment');
+    assert.equal(await program.close(), 0, program.log);
+  });
+});
+
 test('saves the extraction request through the real save dialog', async () => {
   await withProfile(async (profile, start) => {
     const program = await start();

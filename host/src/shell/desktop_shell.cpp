@@ -48,9 +48,10 @@ ShellBuilder& ShellBuilder::use_data_folders(DataFolders folders) {
 
 std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
     ApplicationContext context) {
-  // The toolkit reads its renderer from the environment, so it is named before GTK starts.
+  // The toolkit and the web view read how to draw from the environment, so it is set before GTK
+  // starts.
   const RenderingChoice rendering = rendering_for_this_machine();
-  apply_toolkit_renderer(rendering);
+  apply_rendering_environment(rendering);
   // The event loop and everything GTK shows need a display; without one nothing can start.
   if (!gtk_init_check()) return std::unexpected("cannot open a display");
   std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context)));

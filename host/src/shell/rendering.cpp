@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -12,6 +13,11 @@ namespace {
 
 // Allocations up to this size come from the heap; twice this much freed memory may stay there.
 constexpr int kFrameMemoryBytes = 16 * 1024 * 1024;
+
+std::vector<std::string>& variables_set() {
+  static std::vector<std::string> names;
+  return names;
+}
 
 }  // namespace
 
@@ -36,17 +42,24 @@ RenderingChoice rendering_for_this_machine() {
                           });
 }
 
-void apply_toolkit_renderer(const RenderingChoice& choice) {
+void apply_rendering_environment(const RenderingChoice& choice) {
   if (choice.keep_frame_memory) {
     // A window-sized picture (8 MB at 1920 x 1080) comes from the heap and stays there once
     // freed, rather than being mapped and unmapped at every frame.
     mallopt(M_MMAP_THRESHOLD, kFrameMemoryBytes);
     mallopt(M_TRIM_THRESHOLD, 2 * kFrameMemoryBytes);
   }
-  if (!choice.toolkit_renderer) return;
-  g_setenv(std::string(kToolkitRendererVariable).c_str(), choice.toolkit_renderer->c_str(),
-           /*overwrite=*/FALSE);
+  // The choice holds only variables the user left unset or empty, so an empty one is replaced.
+  for (const EnvironmentSetting& setting : choice.environment) {
+    g_setenv(setting.name.c_str(), setting.value.c_str(), /*overwrite=*/TRUE);
+    std::vector<std::string>& names = variables_set();
+    if (std::find(names.begin(), names.end(), setting.name) == names.end()) {
+      names.push_back(setting.name);
+    }
+  }
 }
+
+const std::vector<std::string>& rendering_variables_set() { return variables_set(); }
 
 void apply_painting_policy(WebKitSettings* settings, const RenderingChoice& choice) {
   if (choice.paint_without_compositing) {

@@ -1,8 +1,11 @@
 // The rendering choice for this machine (core/rendering_choice.h), and its two halves: the
-// toolkit's renderer, set before GTK starts, and the web view's painting policy.
+// environment, set before GTK starts, and the web view's painting policy.
 #pragma once
 
 #include <webkit/webkit.h>
+
+#include <string>
+#include <vector>
 
 #include "core/rendering_choice.h"
 
@@ -14,10 +17,13 @@ bool gpu_render_node_available();
 // The choice from the render nodes and the process's environment.
 RenderingChoice rendering_for_this_machine();
 
-// Names the chosen toolkit renderer in the environment, unless one is named there already, and
-// keeps frame memory when the choice says so. Runs before GTK starts, while the main thread is
-// the only one.
-void apply_toolkit_renderer(const RenderingChoice& choice);
+// Sets the choice's variables in the environment and keeps frame memory when the choice says so.
+// Runs before GTK starts, while the main thread is the only one.
+void apply_rendering_environment(const RenderingChoice& choice);
+
+// The variables set so far by apply_rendering_environment: they are the program's own, and
+// programs it starts (the browser a link opens in) get the environment the user gave instead.
+const std::vector<std::string>& rendering_variables_set();
 
 // Paints without accelerated compositing when the choice says so; otherwise leaves the web
 // view's default.

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 
 #include "shell/glib_ptr.h"
+#include "shell/gobject_ptr.h"
+#include "shell/rendering.h"
 
 namespace veltrane {
 namespace {
@@ -18,8 +20,17 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+GObjectPtr<GAppLaunchContext> handler_launch_context() {
+  auto context = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
+  for (const std::string& name : rendering_variables_set()) {
+    g_app_launch_context_unsetenv(context.get(), name.c_str());
+  }
+  return context;
+}
+
 void GioUrlLauncher::launch_default(std::string url) {
-  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launched,
+  auto context = handler_launch_context();
+  g_app_info_launch_default_for_uri_async(url.c_str(), context.get(), nullptr, launched,
                                           g_strdup(url.c_str()));
 }
 

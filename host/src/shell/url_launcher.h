@@ -1,9 +1,16 @@
 // The link opener's last step: hands an accepted URL to the system's default handler.
 #pragma once
 
+#include <gio/gio.h>
+
 #include "core/platform.h"
+#include "shell/gobject_ptr.h"
 
 namespace veltrane {
+
+// How the system's handlers are started: with the user's environment, without the variables this
+// program set for its own drawing.
+GObjectPtr<GAppLaunchContext> handler_launch_context();
 
 class GioUrlLauncher final : public UrlLauncher {
  public:

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -16,10 +17,14 @@ struct Case {
   RenderingChoice expected;
 };
 
-RenderingChoice software(std::optional<std::string> renderer, bool without_compositing,
+const EnvironmentSetting kCairo{"GSK_RENDERER", "cairo"};
+const EnvironmentSetting kNoToolkitGl{"GDK_DEBUG", "gl-disable"};
+const EnvironmentSetting kNoGpuBuffers{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"};
+
+RenderingChoice software(std::vector<EnvironmentSetting> environment, bool without_compositing,
                          bool keep_frame_memory = true) {
   RenderingChoice choice;
-  choice.toolkit_renderer = std::move(renderer);
+  choice.environment = std::move(environment);
   choice.paint_without_compositing = without_compositing;
   choice.keep_frame_memory = keep_frame_memory;
   return choice;
@@ -29,27 +34,38 @@ TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersS
   const Case cases[] = {
       {"a GPU keeps every default", true, {}, RenderingChoice{}},
       {"a GPU keeps the user's renderer too", true, {{"GSK_RENDERER", "cairo"}}, {}},
-      {"no GPU: cairo, CPU painting", false, {}, software("cairo", true)},
-      {"no GPU, the user's renderer stays",
+      {"no GPU: cairo without GL, CPU painting without GPU buffers",
+       false,
+       {},
+       software({kCairo, kNoToolkitGl, kNoGpuBuffers}, true)},
+      {"no GPU, the user's renderer stays and GL with it",
        false,
        {{"GSK_RENDERER", "gl"}},
-       software(std::nullopt, true, false)},
+       software({kNoGpuBuffers}, true, false)},
       {"no GPU, the user's own cairo keeps frame memory",
        false,
        {{"GSK_RENDERER", "cairo"}},
-       software(std::nullopt, true)},
+       software({kNoGpuBuffers}, true)},
       {"no GPU, an empty renderer names none",
        false,
        {{"GSK_RENDERER", ""}},
-       software("cairo", true)},
-      {"no GPU, compositing forced by the user",
+       software({kCairo, kNoToolkitGl, kNoGpuBuffers}, true)},
+      {"no GPU, the user's own toolkit switches stay",
+       false,
+       {{"GDK_DEBUG", "interactive"}},
+       software({kCairo, kNoGpuBuffers}, true)},
+      {"no GPU, compositing forced by the user keeps GPU buffers",
        false,
        {{"WEBKIT_FORCE_COMPOSITING_MODE", "1"}},
-       software("cairo", false)},
+       software({kCairo, kNoToolkitGl}, false)},
+      {"no GPU, the user's own GPU buffer switch stays",
+       false,
+       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
+       software({kCairo, kNoToolkitGl}, true)},
       {"no GPU, an unrelated variable changes nothing",
        false,
        {{"GDK_BACKEND", "x11"}},
-       software("cairo", true)},
+       software({kCairo, kNoToolkitGl, kNoGpuBuffers}, true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,7 +75,7 @@ TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersS
           if (found == c.environment.end()) return std::nullopt;
           return found->second;
         });
-    EXPECT_EQ(choice.toolkit_renderer, c.expected.toolkit_renderer);
+    EXPECT_EQ(choice.environment, c.expected.environment);
     EXPECT_EQ(choice.paint_without_compositing, c.expected.paint_without_compositing);
     EXPECT_EQ(choice.keep_frame_memory, c.expected.keep_frame_memory);
   }

@@ -4,6 +4,7 @@
 // choice in effect for the window that draws them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "shell/rendering.h"
+#include "shell/url_launcher.h"
 #include "shell_harness.h"
 
 namespace veltrane {
@@ -308,23 +310,30 @@ TEST(RenderingChoice, WebViewPaintsWithoutCompositingExactlyWhenThereIsNoGpu) {
             !gpu_render_node_available() && g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") == nullptr);
 }
 
-TEST(RenderingChoice, ToolkitRendererNamedByTheUserStays) {
-  const char* before = g_getenv("GSK_RENDERER");
-  std::string kept = before != nullptr ? before : "";
-  RenderingChoice cairo;
-  cairo.toolkit_renderer = "cairo";
-  g_setenv("GSK_RENDERER", "gl", TRUE);
-  apply_toolkit_renderer(cairo);
-  EXPECT_STREQ(g_getenv("GSK_RENDERER"), "gl");
-  g_unsetenv("GSK_RENDERER");
-  apply_toolkit_renderer(cairo);
-  EXPECT_STREQ(g_getenv("GSK_RENDERER"), "cairo");
-  apply_toolkit_renderer(RenderingChoice{});
-  EXPECT_STREQ(g_getenv("GSK_RENDERER"), "cairo");
-  if (before != nullptr)
-    g_setenv("GSK_RENDERER", kept.c_str(), TRUE);
-  else
-    g_unsetenv("GSK_RENDERER");
+TEST(RenderingChoice, TheChosenVariablesAreSetAndLeftOutOfWhatLinksOpen) {
+  // Variables of the test's own, so that the toolkit already running here is not disturbed.
+  g_setenv("VELTRANE_TEST_EMPTY", "", TRUE);
+  g_unsetenv("VELTRANE_TEST_UNSET");
+  RenderingChoice choice;
+  choice.environment = {{"VELTRANE_TEST_EMPTY", "cairo"}, {"VELTRANE_TEST_UNSET", "1"}};
+  apply_rendering_environment(choice);
+  EXPECT_STREQ(g_getenv("VELTRANE_TEST_EMPTY"), "cairo");
+  EXPECT_STREQ(g_getenv("VELTRANE_TEST_UNSET"), "1");
+  const std::vector<std::string>& set = rendering_variables_set();
+  for (const char* name : {"VELTRANE_TEST_EMPTY", "VELTRANE_TEST_UNSET"}) {
+    EXPECT_EQ(std::count(set.begin(), set.end(), name), 1) << name;
+  }
+
+  g_setenv("VELTRANE_TEST_USERS", "kept", TRUE);
+  auto context = handler_launch_context();
+  GStrv environment = g_app_launch_context_get_environment(context.get());
+  EXPECT_EQ(g_environ_getenv(environment, "VELTRANE_TEST_EMPTY"), nullptr);
+  EXPECT_EQ(g_environ_getenv(environment, "VELTRANE_TEST_UNSET"), nullptr);
+  EXPECT_STREQ(g_environ_getenv(environment, "VELTRANE_TEST_USERS"), "kept");
+  g_strfreev(environment);
+  for (const char* name : {"VELTRANE_TEST_EMPTY", "VELTRANE_TEST_UNSET", "VELTRANE_TEST_USERS"}) {
+    g_unsetenv(name);
+  }
 }
 
 }  // namespace
