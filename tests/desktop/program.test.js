@@ -1,6 +1,7 @@
 'use strict';
-// The real program under the test's display: its window, a save through the real dialog, its
-// close, a second start, and the fatal ends without a display or without the web view runtime.
+// The real program under the test's display: its window, its drawing in the default environment,
+// a save through the real dialog, its close, a second start, and the fatal ends without a display
+// or without the web view runtime.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -65,15 +66,23 @@ function environmentOf(pid) {
     entry.slice(entry.indexOf('=') + 1)]));
 }
 
+// A DRM render node this process may open, as the program looks for one.
 const hasRenderNode = () => {
   try {
-    return fs.readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+    return fs.readdirSync('/dev/dri').filter((name) => name.startsWith('renderD')).some((name) => {
+      try {
+        fs.accessSync(path.join('/dev/dri', name), fs.constants.R_OK | fs.constants.W_OK);
+        return true;
+      } catch (error) {
+        return false;
+      }
+    });
   } catch (error) {
     return false;
   }
 };
 
-test('in the default environment it paints the page, and without a GPU its web process starts without GL', async () => {
+test('in the default environment it paints the page, and without a GPU its processes draw without GL', async () => {
   await withProfile(async (profile, start) => {
     // The test runs set a renderer of their own; a user's machine names none.
     const program = await start({ env: { GSK_RENDERER: undefined } });
