@@ -5,9 +5,13 @@
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 # The tests are built only for `make test`; warnings become errors only in the project's own
-# test run (tools/test-all sets WERROR=ON), never in a user's or packager's build.
-TESTS ?= OFF
-WERROR ?= OFF
+# test run (tools/test-all sets WERROR=ON), never in a user's or packager's build. Unset, both
+# are off in a new build folder and stay as they were in an existing one, so that `make run`
+# after `make test` does not rebuild everything.
+TESTS ?=
+WERROR ?=
+configured := $(wildcard build/host/CMakeCache.txt)
+setting = $(if $(1),-D$(2)=$(1),$(if $(configured),,-D$(2)=OFF))
 
 all: host
 
@@ -18,8 +22,9 @@ test-deps:
 	@tools/deps --test
 
 host: deps
-	@cmake -S host -B build/host -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=$(TESTS) \
-	  -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) >/dev/null && \
+	@cmake -S host -B build/host -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  $(call setting,$(TESTS),BUILD_TESTING) \
+	  $(call setting,$(WERROR),CMAKE_COMPILE_WARNING_AS_ERROR) >/dev/null && \
 	cmake --build build/host -j $(JOBS)
 
 run: host
@@ -29,7 +34,7 @@ test: test-deps
 	@tools/test-all
 
 package: deps
-	@WERROR=$(WERROR) JOBS=$(JOBS) tools/build-package
+	@WERROR=$(or $(WERROR),OFF) JOBS=$(JOBS) tools/build-package
 
 bench-engine: test-deps
 	node bench/engine/run.js

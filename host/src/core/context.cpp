@@ -45,7 +45,7 @@ ApplicationContext build_application_context(EmbeddedFileSet files, const Contex
   auto version = parse_semantic_version(configuration.identity.version);
   if (!version) fatal_failure_at(kContextBuildLocation, version.error());
   PackageInfo package_info{configuration.identity.product_name, std::move(*version),
-                           "veltrane-desktop"};
+                           kPackageName};
 
   // 6. and 7. the catalogue, the table of the main window's grants and the authority
   PermissionCatalogue catalogue = build_permission_catalogue();

@@ -41,6 +41,9 @@ struct Configuration {
   nlohmann::json service_settings;           // an empty object
 };
 
+// The program's package and executable name, which GLib and GTK also know it by.
+inline constexpr const char* kPackageName = "veltrane-desktop";
+
 struct PackageInfo {
   std::string product_name;
   SemanticVersion version;

@@ -4,6 +4,8 @@ namespace veltrane {
 
 RenderingChoice choose_rendering(bool gpu_available, const EnvironmentLookup& environment) {
   RenderingChoice choice;
+  // The user's own cairo draws each frame on the CPU, GPU or not.
+  choice.keep_frame_memory = environment(kToolkitRendererVariable) == "cairo";
   if (gpu_available) return choice;
   // An empty value names nothing, as the toolkit and the web view read it.
   auto given = [&](std::string_view name) {
@@ -20,7 +22,7 @@ RenderingChoice choose_rendering(bool gpu_available, const EnvironmentLookup& en
     // compiler it loads) only delays the first frame.
     if (!given(kToolkitDebugVariable)) set(kToolkitDebugVariable, "gl-disable");
   }
-  choice.keep_frame_memory = cairo_chosen || environment(kToolkitRendererVariable) == "cairo";
+  choice.keep_frame_memory = choice.keep_frame_memory || cairo_chosen;
   choice.paint_without_compositing = !given(kForceCompositingVariable);
   if (choice.paint_without_compositing && !given(kGpuBuffersOffVariable)) {
     // Painting on the CPU hands the window plain pictures; setting up GPU buffers for them

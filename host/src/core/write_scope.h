@@ -17,7 +17,7 @@ class FileWriteScope {
   // this object. Its "path" entries are glob patterns over absolute paths.
   explicit FileWriteScope(const ScopeLists* fs_scope = nullptr);
 
-  // Admits exactly the one file `path` (the save dialog calls this with the chosen path).
+  // Admits exactly the one file `path`.
   void allow_exact(std::string_view path);
   // Admits exactly `path`, a path the save dialog returned, whatever its bytes, and gives the
   // text the page gets for it: `path` itself when it is UTF-8, else `path` with each invalid

@@ -1,6 +1,7 @@
 #include "shell/desktop_shell.h"
 
 #include "core/fatal.h"
+#include "shell/glib_ptr.h"
 #include "shell/main_window.h"
 #include "shell/page_scripts.h"
 #include "shell/rendering.h"
@@ -89,7 +90,7 @@ DesktopShell::DesktopShell(ApplicationContext context) : context_(std::move(cont
   // The loop gets no command line, so GLib never learns the program's name from it; GTK needs
   // one, for instance where the save dialog records the chosen file among the recent files.
   if (g_get_prgname() == nullptr) {
-    g_set_prgname(kProgramName);
+    g_set_prgname(context_.package_info().package_name.c_str());
     g_set_application_name(context_.identity().product_name.c_str());
   }
   application_ = GObjectPtr<GtkApplication>::adopt(
@@ -111,11 +112,9 @@ int DesktopShell::run() {
 }
 
 std::expected<void, std::string> DesktopShell::activate_without_loop() {
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
-    std::string message = error != nullptr ? error->message : "the application did not register";
-    g_clear_error(&error);
-    return std::unexpected(message);
+  GErrorPtr error;
+  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, error.out())) {
+    return std::unexpected(error ? error.message() : "the application did not register");
   }
   g_application_activate(G_APPLICATION(application_.get()));
   return {};

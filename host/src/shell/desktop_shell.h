@@ -27,9 +27,6 @@ namespace veltrane {
 
 class DesktopShell;
 
-// The program's name as GLib and GTK know it: the executable's.
-inline constexpr const char* kProgramName = "veltrane-desktop";
-
 // Collects the services before the shell exists; build() initialises them in the order in
 // which they were registered. Each service uses the shell's own GTK or GIO implementation, or
 // the one given here, which must then outlive the shell (tests give fakes).

@@ -14,7 +14,7 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
   GErrorPtr error;
   if (!g_app_info_launch_default_for_uri_finish(result, error.out())) {
     // Nobody waits for the answer; the standard error stream is the one place to tell.
-    g_printerr("could not open %s: %s\n", url.get(), error.get()->message);
+    g_printerr("could not open %s: %s\n", url.get(), error.message().c_str());
   }
 }
 

@@ -25,7 +25,10 @@ std::vector<std::pair<std::string, fs::path>> interface_files() {
   const fs::path root = VELTRANE_INTERFACE_DIR;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
-    files.emplace_back("/" + fs::relative(item.path(), root).generic_string(), item.path());
+    // Appended rather than "/" + ...: GCC 12 at -O2 and above warns falsely (-Wrestrict) there.
+    std::string path(1, '/');
+    path += fs::relative(item.path(), root).generic_string();
+    files.emplace_back(std::move(path), item.path());
   }
   std::sort(files.begin(), files.end());
   return files;

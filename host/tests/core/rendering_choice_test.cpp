@@ -33,7 +33,10 @@ RenderingChoice software(std::vector<EnvironmentSetting> environment, bool witho
 TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersSettingsWin) {
   const Case cases[] = {
       {"a GPU keeps every default", true, {}, RenderingChoice{}},
-      {"a GPU keeps the user's renderer too", true, {{"GSK_RENDERER", "cairo"}}, {}},
+      {"a GPU keeps the user's renderer too, and with cairo its frame memory",
+       true,
+       {{"GSK_RENDERER", "cairo"}},
+       software({}, false)},
       {"no GPU: cairo without GL, CPU painting without GPU buffers",
        false,
        {},

@@ -53,12 +53,14 @@ bool write_fails_cleanly(bool prepared) {
 }
 
 TEST(FileSizeLimitDeathTest, TheStartUpTurnsTheSignalIntoAFailedWriteThatLeavesNoTemporaryFile) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(write_over_the_limit(/*prepared=*/true), ::testing::ExitedWithCode(0),
               "reported 1, earlier content whole 1, files left 1: failed to write bytes to file "
               "at path: [^\n]*/resume.xml with error: ");
   // Without it the signal ends the process in the middle of the write.
   EXPECT_EXIT(write_over_the_limit(/*prepared=*/false), ::testing::KilledBySignal(SIGXFSZ), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

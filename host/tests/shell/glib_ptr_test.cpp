@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "log_recorder.h"
-
 namespace veltrane {
 namespace {
 
@@ -14,7 +12,6 @@ bool read_missing_file(GErrorPtr& error) {
 }
 
 TEST(GErrorPtr, HoldsTheErrorOfACallAndGivesAnEmptySlotToTheNext) {
-  testing::LogRecorder log;
   GErrorPtr error;
   EXPECT_FALSE(error);
   EXPECT_EQ(error.message(), "");
@@ -23,10 +20,10 @@ TEST(GErrorPtr, HoldsTheErrorOfACallAndGivesAnEmptySlotToTheNext) {
   EXPECT_TRUE(g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT));
   EXPECT_NE(error.message().find("/nonexistent/veltrane-missing"), std::string::npos)
       << error.message();
-  // GLib warns when an error is set over one that is still held; out() frees the first.
+  // GLib warns when an error is set over one that is still held, which fails the test (the
+  // suite's log watch); out() frees the first.
   ASSERT_FALSE(read_missing_file(error));
   EXPECT_TRUE(error);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{});
 
   GErrorPtr moved = std::move(error);
   EXPECT_FALSE(error);

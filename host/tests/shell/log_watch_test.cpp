@@ -38,8 +38,10 @@ TEST(LogWatch, ACriticalOrAPlatformWarningFailsTheTestAndOtherMessagesDoNot) {
     if (c.fails) {
       EXPECT_TRUE(seen.GetTestPartResult(0).nonfatally_failed());
       std::string message = seen.GetTestPartResult(0).message();
-      EXPECT_NE(message.find("\n" + std::string(c.domain) + ": a logged line\n"), std::string::npos)
-          << message;
+      // Appended rather than "\n" + ...: GCC 12 at -O2 and above warns falsely (-Wrestrict) there.
+      std::string line(1, '\n');
+      line.append(c.domain).append(": a logged line\n");
+      EXPECT_NE(message.find(line), std::string::npos) << message;
     }
   }
 }

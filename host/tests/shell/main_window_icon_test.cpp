@@ -95,6 +95,15 @@ TEST_F(MainWindowIcon, LeavesTheThemedPicturesToGtkWhenTheThemeHasIt) {
   std::filesystem::copy_file(std::string(VELTRANE_REPOSITORY_DIR) + "/host/icons/48x48.png",
                              folder.file("hicolor/48x48/apps/" + name + ".png"));
   GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
+  // The theme is the display's, shared by later tests: its search path goes back as it was.
+  struct RestoredSearchPath {
+    GtkIconTheme* theme;
+    char** path;
+    ~RestoredSearchPath() {
+      gtk_icon_theme_set_search_path(theme, path);
+      g_strfreev(path);
+    }
+  } restored{theme, gtk_icon_theme_get_search_path(theme)};
   gtk_icon_theme_add_search_path(theme, folder.path().c_str());
   ASSERT_TRUE(gtk_icon_theme_has_icon(theme, name.c_str()));
 

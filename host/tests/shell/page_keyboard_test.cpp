@@ -86,6 +86,21 @@ TEST_F(KeyboardPage, TheFirstStartDialogShowsItsTitleAndIntroductionOnceTheFocus
   EXPECT_EQ(seen["introduction"], true);
 }
 
+TEST_F(KeyboardPage, OnceThePageHasSettledTheDialogScrollsWithoutAKeyOrPointerOfThePage) {
+  // A screen reader moving its caret scrolls the dialog without any key reaching the page. Past
+  // the hold the scroll stays, and the engine's late reveal has not scrolled it meanwhile.
+  json seen = look(
+      "await new Promise((resolve) => setTimeout(resolve, 2500));"
+      "const dialog = document.getElementById('information-dialog');"
+      "const settled = dialog.scrollTop;"
+      "dialog.scrollTop = 150;"
+      "for (let i = 0; i < 3; i++)"
+      "  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 30)));"
+      "return {settled, scrolled: dialog.scrollTop};");
+  EXPECT_EQ(seen["settled"], 0);
+  EXPECT_EQ(seen["scrolled"], 150);
+}
+
 TEST_F(KeyboardPage, TabVisitsEveryControlInPageOrderWithItsFocusShowingAndComesRound) {
   // "Understood" closes the first-start dialog; the focus lands on the button that opens it.
   ASSERT_EQ(press({"Return"}), "#information-button");

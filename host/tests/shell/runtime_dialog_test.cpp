@@ -3,7 +3,6 @@
 
 #include <functional>
 
-#include "log_recorder.h"
 #include "shell/runtime_check.h"
 #include "shell_harness.h"
 
@@ -39,7 +38,6 @@ TEST(MissingRuntimeDialog, OkEscapeAndTheCloseBoxEachEndItWithoutACritical) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    testing::LogRecorder log;
     int dismissed = 0;
     struct Pending {
       const Row* row;
@@ -59,10 +57,10 @@ TEST(MissingRuntimeDialog, OkEscapeAndTheCloseBoxEachEndItWithoutACritical) {
     show_missing_runtime_dialog();  // returns once dismissed
     if (dismissed == 0) g_source_remove(source);
     EXPECT_EQ(dismissed, 1);
-    // Let whatever the dismissal left queued run while the recorder still listens.
+    // Let whatever the dismissal left queued run inside this row: a critical or warning it logs
+    // fails the test (the suite's log watch).
     testing::spin_until([] { return false; }, 200);
     EXPECT_EQ(shown_dialog(), nullptr);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{});
   }
 }
 

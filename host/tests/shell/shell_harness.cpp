@@ -24,7 +24,7 @@ void ensure_gtk() {
     }
     // The program's process always carries its name (the shell gives it one); a test that uses a
     // shell service without a shell, such as the real save dialog, runs under the same name.
-    if (g_get_prgname() == nullptr) g_set_prgname(kProgramName);
+    if (g_get_prgname() == nullptr) g_set_prgname(kPackageName);
     return gtk_init_check();
   }();
   if (!started) throw std::runtime_error("these tests need a display (run them under xvfb-run)");

@@ -1,5 +1,8 @@
 #include "x_keyboard.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <utility>
 
 #include "shell_harness.h"
@@ -27,7 +30,7 @@ bool run_tool(std::vector<std::string> argv) {
   }
   using Ended = std::pair<bool, int>;
   Ended ended{false, -1};
-  g_child_watch_add(
+  guint watch = g_child_watch_add(
       pid,
       [](GPid child, gint status, gpointer data) {
         *static_cast<Ended*>(data) = {true, status};
@@ -35,7 +38,16 @@ bool run_tool(std::vector<std::string> argv) {
       },
       &ended);
   spin_until([&] { return ended.first; }, 30000);
-  return ended.first && g_spawn_check_wait_status(ended.second, nullptr);
+  if (!ended.first) {
+    // The watch points at this frame: it goes before the frame does, and the tool is ended.
+    g_source_remove(watch);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    g_spawn_close_pid(pid);
+    g_printerr("%s did not end within 30 s\n", args[0]);
+    return false;
+  }
+  return g_spawn_check_wait_status(ended.second, nullptr);
 }
 
 }  // namespace
