@@ -29,6 +29,19 @@ function loadWindow({ html = '<!DOCTYPE html><html><head></head><body></body></h
   }
   const dom = new JSDOM(html, { url, runScripts: 'outside-only', pretendToBeVisual, virtualConsole });
   const { window } = dom;
+  // The page reads a chosen file with Blob.text(), which jsdom 26 (the last that runs on
+  // Debian 12's Node 18) lacks. It decodes as a browser does: UTF-8, a leading byte-order mark
+  // dropped, bytes that are not UTF-8 replaced by U+FFFD.
+  if (typeof window.Blob.prototype.text !== 'function') {
+    window.Blob.prototype.text = function text() {
+      return new window.Promise((resolve, reject) => {
+        const reader = new window.FileReader();
+        reader.onload = () => resolve(new TextDecoder('utf-8').decode(reader.result));
+        reader.onerror = () => reject(reader.error);
+        reader.readAsArrayBuffer(this);
+      });
+    };
+  }
   if (beforeScripts) beforeScripts(window);
   for (const relative of scripts) {
     window.eval(`${readSrc(relative)}\n//# sourceURL=${relative}`);

@@ -61,7 +61,14 @@ async function settle() {
 // (runs last, before the scripts).
 async function openWorkspace({ t, language = 'en-US', storage = {}, throwingStorage = false,
   storageStub, routes = {}, hostBridge, clipboard, scripts = WORKSPACE_SCRIPTS, prepare } = {}) {
-  t.mock.timers.enable({ apis: ['setTimeout'] });
+  // Node 20.11 and later take the mocked APIs in an options object; Node 18 takes the list.
+  const apis = ['setTimeout'];
+  try {
+    t.mock.timers.enable({ apis });
+  } catch (error) {
+    if (error.code !== 'ERR_INVALID_ARG_TYPE') throw error;
+    t.mock.timers.enable(apis);
+  }
   const logs = [];
   const uncaught = [];
   let fetchCalls = [];

@@ -12,6 +12,16 @@ const ROOT = path.resolve(__dirname, '..', '..');
 const ICONS = path.join(ROOT, 'host', 'icons');
 const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
+// The CRC-32 of PNG chunks (zlib's; Node 18 has no zlib.crc32).
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; bit += 1) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
 // Decodes an 8-bit, non-interlaced RGB or RGBA PNG into rows of pixels.
 function decodePng(data) {
   assert.ok(data.subarray(0, 8).equals(SIGNATURE), 'PNG signature');
@@ -22,7 +32,7 @@ function decodePng(data) {
     const length = data.readUInt32BE(pos);
     const kind = data.toString('latin1', pos + 4, pos + 8);
     const body = data.subarray(pos + 8, pos + 8 + length);
-    assert.equal(data.readUInt32BE(pos + 8 + length), zlib.crc32(data.subarray(pos + 4, pos + 8 + length)),
+    assert.equal(data.readUInt32BE(pos + 8 + length), crc32(data.subarray(pos + 4, pos + 8 + length)),
       `CRC of ${kind}`);
     if (kind === 'IHDR') {
       header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
