@@ -452,6 +452,16 @@
     const PROCESSING_INSTRUCTION_NODE = 7;
     const REPORT_NAME = 'parsererror';
     const REPORT_SUFFIX = ':' + REPORT_NAME;
+    // The platforms' parsers check each new attribute against the element's earlier ones and
+    // look each prefix up through every declaration in scope, so their time grows with the
+    // square of these counts: 100,000 attributes on one element or 30,000 namespace
+    // declarations in one document hold the page for seconds, a million for many minutes. A
+    // state document uses a handful of each, so a text with more than these limits is refused
+    // before any parse; at the limits every parse stays well under a second.
+    const MARKUP_LIMITS = Object.freeze({ attributesPerElement: 256, namespaceDeclarations: 1000 });
+    const LIMIT_MESSAGE =
+      'El archivo tiene demasiados atributos en un elemento o demasiadas declaraciones de espacio de nombres.';
+    const limitErrors = new WeakSet();
 
     function isConstructor(candidate) {
       if (typeof candidate !== 'function') return false;
@@ -499,6 +509,93 @@
       return count;
     }
 
+    function isXmlSpaceAt(text, index) {
+      const code = text.charCodeAt(index);
+      return code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
+    }
+
+    // Occurrences of `word` in the text, counted up to `enough`.
+    function countUpTo(text, word, enough) {
+      let count = 0;
+      let from = text.indexOf(word);
+      while (from !== -1 && count < enough) {
+        count += 1;
+        from = text.indexOf(word, from + word.length);
+      }
+      return count;
+    }
+
+    // The attribute whose "=" stands at `equals` is a namespace declaration: xmlns or xmlns:x.
+    function declaresNamespace(source, tagStart, equals) {
+      let nameEnd = equals;
+      while (nameEnd > tagStart && isXmlSpaceAt(source, nameEnd - 1)) nameEnd -= 1;
+      let nameStart = nameEnd;
+      while (nameStart > tagStart && !isXmlSpaceAt(source, nameStart - 1)) nameStart -= 1;
+      const length = nameEnd - nameStart;
+      return source.startsWith('xmlns', nameStart) &&
+        (length === 5 || (length > 6 && source.charCodeAt(nameStart + 5) === 0x3a));
+    }
+
+    // One linear walk over the text's markup, as the tokenizer reads it: true when an element
+    // tag holds more attributes, or the text more namespace declarations, than the limits
+    // allow. Text between tags is skipped with indexOf, attribute values likewise, so the walk
+    // costs a small part of a parse. A tag without an end stops it: the parser refuses such a
+    // text after reading it once.
+    function exceedsMarkupLimits(source) {
+      const { attributesPerElement, namespaceDeclarations } = MARKUP_LIMITS;
+      // Without enough mentions of xmlns anywhere, no attribute needs a second look.
+      const watchNamespaces = countUpTo(source, 'xmlns', namespaceDeclarations + 1) > namespaceDeclarations;
+      let declarations = 0;
+      let cursor = source.indexOf('<');
+      while (cursor !== -1) {
+        const next = source.charCodeAt(cursor + 1);
+        let end = -1;
+        if (next === 0x21 || next === 0x3f || next === SLASH) {
+          end = findMarkupEnd(source, cursor);
+        } else {
+          let attributes = 0;
+          for (let index = cursor + 1; index < source.length; index += 1) {
+            const code = source.charCodeAt(index);
+            if (code === 0x22 || code === 0x27) {
+              index = source.indexOf(code === 0x22 ? '"' : "'", index + 1);
+              if (index === -1) break;
+            } else if (code === 0x3d) {
+              attributes += 1;
+              if (attributes > attributesPerElement) return true;
+              if (watchNamespaces && declaresNamespace(source, cursor, index)) {
+                declarations += 1;
+                if (declarations > namespaceDeclarations) return true;
+              }
+            } else if (code === GREATER_THAN) {
+              end = index + 1;
+              break;
+            }
+          }
+        }
+        if (end === -1) return false;
+        cursor = source.indexOf('<', end);
+      }
+      return false;
+    }
+
+    function refuseLimits() {
+      const error = new RangeError(LIMIT_MESSAGE);
+      limitErrors.add(error);
+      throw error;
+    }
+
+    // True when the error, or an error it was caused by, is the codec's refusal of a text over
+    // the markup limits: the workspace tells the user so in its own words.
+    function isMarkupLimitError(error) {
+      const seen = new Set();
+      for (let current = error; current != null && typeof current === 'object' && !seen.has(current);
+        current = current.cause) {
+        if (limitErrors.has(current)) return true;
+        seen.add(current);
+      }
+      return false;
+    }
+
     // A failed parse still yields a document. Where the parser's report goes differs by engine
     // (the whole document, the root's first child, a new root around the text's) and a parser
     // may also stop without any report. So the document is taken as failed when the end mark
@@ -512,6 +609,45 @@
         return true;
       }
       return documentNode.getElementsByTagNameNS('*', REPORT_NAME).item(countReportTags(source)) !== null;
+    }
+
+    // What a serializer writes for a carriage return in the document, made the same on every
+    // platform and safe to read again. In text it is written as itself, and the next reader's
+    // end-of-line handling would turn it into a line feed; in attribute values one platform
+    // writes the hexadecimal references &#xD;, &#xA; and &#x9;, the others the decimal ones.
+    // So a carriage return outside comments, CDATA sections and processing instructions
+    // becomes &#13;, and the hexadecimal references in tags become the decimal ones. Those three
+    // kinds of node keep what they hold as written: they have no references, and a serializer
+    // writes "&" and "<" in text and attribute values escaped, so no other markup can be
+    // mistaken for them.
+    const DECIMAL_REFERENCES = new Map([['\r', '&#13;'], ['&#X9;', '&#9;'], ['&#XA;', '&#10;'], ['&#XD;', '&#13;']]);
+    const TAG_REFERENCE = /\r|&#x[9ad];/gi;
+    const CARRIAGE_RETURN = /\r/g;
+
+    function toDecimalReference(found) {
+      return DECIMAL_REFERENCES.get(found.toUpperCase());
+    }
+
+    function isRawNodeAt(text, start) {
+      return text.startsWith('<!--', start) || text.startsWith('<![CDATA[', start) || text.startsWith('<?', start);
+    }
+
+    function writeReferencesAlike(serialized) {
+      if (serialized.indexOf('\r') === -1 && serialized.indexOf('&#x') === -1) return serialized;
+      const parts = [];
+      let cursor = 0;
+      while (cursor < serialized.length) {
+        const open = serialized.indexOf('<', cursor);
+        const textEnd = open === -1 ? serialized.length : open;
+        if (textEnd > cursor) parts.push(serialized.slice(cursor, textEnd).replace(CARRIAGE_RETURN, '&#13;'));
+        if (open === -1) break;
+        let end = findMarkupEnd(serialized, open);
+        if (end === -1) end = serialized.length;
+        const markup = serialized.slice(open, end);
+        parts.push(isRawNodeAt(serialized, open) ? markup : markup.replace(TAG_REFERENCE, toDecimalReference));
+        cursor = end;
+      }
+      return parts.join('');
     }
 
     function createBrowserXmlCodec(options) {
@@ -538,6 +674,7 @@
         lastText = null;
         lastDocument = null;
         if (NON_XML_CHARACTER.test(xmlText)) throw new Error('El archivo no contiene XML válido.');
+        if (exceedsMarkupLimits(xmlText)) refuseLimits();
         const documentNode = new Parser().parseFromString(xmlText + END_MARK, 'application/xml');
         if (reportsFailure(documentNode, xmlText)) throw new Error('El archivo no contiene XML válido.');
         lastText = xmlText;
@@ -550,13 +687,13 @@
       }
 
       function serializeRoot(xmlText) {
-        return new Serializer().serializeToString(parseXml(xmlText).documentElement);
+        return writeReferencesAlike(new Serializer().serializeToString(parseXml(xmlText).documentElement));
       }
 
       return Object.freeze({ validateXml, serializeRoot });
     }
 
-    module.exports = Object.freeze({ createBrowserXmlCodec });
+    module.exports = Object.freeze({ MARKUP_LIMITS, createBrowserXmlCodec, isMarkupLimitError });
   }
 
   // Module "xml-builder": wraps the instruction and the final state into the resume document.

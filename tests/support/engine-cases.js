@@ -152,6 +152,112 @@
     });
   }
 
+  // Markup far over what a state holds is refused before any parse, since the parsers' time
+  // grows with the square of these counts. What the tokenizer passes over is not counted.
+  const LIMITS = core.MARKUP_LIMITS;
+  const LIMIT = 'El archivo tiene demasiados atributos en un elemento o demasiadas declaraciones de espacio de nombres.';
+  function attributes(count, from) {
+    let text = '';
+    for (let index = 0; index < count; index += 1) text += ' a' + (from + index) + '="v"';
+    return text;
+  }
+  // `count` namespace declarations, one per element, each element also carrying `extra`.
+  function declarations(count, extra) {
+    let text = '';
+    for (let index = 0; index < count; index += 1) text += '<p' + index + ':e xmlns:p' + index + '="urn:' + index + '"' + extra + '/>';
+    return text;
+  }
+  const manyEquals = 'a=1 '.repeat(LIMITS.attributesPerElement + 1);
+  const limitCases = [
+    ['one attribute over the limit on one element', '<a' + attributes(LIMITS.attributesPerElement + 1, 0) + '/>', true],
+    ['attributes over the limit on an element without an end', '<a' + attributes(LIMITS.attributesPerElement + 1, 0), true],
+    ['the attribute limit on each of two elements', '<a' + attributes(LIMITS.attributesPerElement, 0) + '><b' +
+      attributes(LIMITS.attributesPerElement, 0) + '/></a>', false],
+    ['the attribute limit with spaces around "=" and apostrophes', '<a' +
+      ' b = \'x\'' + attributes(LIMITS.attributesPerElement - 1, 0) + '/>', false],
+    ['one namespace declaration over the limit, spread over elements',
+      '<r>' + declarations(LIMITS.namespaceDeclarations + 1, '') + '</r>', true],
+    ['default namespace declarations over the limit', '<r>' + '<e xmlns="urn:d"/>'.repeat(LIMITS.namespaceDeclarations + 1) + '</r>', true],
+    ['the namespace declaration limit, with other attributes beside them',
+      '<r>' + declarations(LIMITS.namespaceDeclarations, ' xmlnsx="1" k="xmlns:q"') + '</r>', false],
+    ['"=" in text, comments, CDATA sections, processing instructions and attribute values',
+      '<a k="' + manyEquals + '">' + manyEquals + '<!-- ' + manyEquals + ' --><![CDATA[<b ' + manyEquals + '>]]><?pi ' +
+      manyEquals + '?></a>', false],
+    ['namespace declarations quoted in text and a CDATA section',
+      '<a>' + 'xmlns:p="urn:p" '.repeat(LIMITS.namespaceDeclarations + 1) + '<![CDATA[' +
+      '<p:e xmlns:p="urn:p"/>'.repeat(LIMITS.namespaceDeclarations + 1) + ']]></a>', false],
+  ];
+  for (const [label, text, refused] of limitCases) {
+    record('codec ' + (refused ? 'refuses ' : 'accepts ') + label, () => {
+      if (!refused) {
+        expectEqual(codec.validateXml(text), undefined);
+        return;
+      }
+      for (const run of [codec.validateXml, codec.serializeRoot]) {
+        const error = expectThrows(() => run(text), RangeError, LIMIT);
+        expectEqual(core.isMarkupLimitError(error), true, 'told apart as a limit refusal');
+      }
+    });
+  }
+
+  record('a million attributes on one element are refused without a parse', () => {
+    let parses = 0;
+    function CountingParser() {}
+    CountingParser.prototype.parseFromString = function parseFromString(text, type) {
+      parses += 1;
+      return new global.DOMParser().parseFromString(text, type);
+    };
+    const counted = core.createBrowserXmlCodec({ DOMParser: CountingParser, XMLSerializer: global.XMLSerializer });
+    const huge = '<veltrane_state><current_state><e' + ' a="v"'.repeat(1000000) + '/></current_state></veltrane_state>';
+    expectThrows(() => counted.validateXml(huge), RangeError, LIMIT);
+    expectEqual(parses, 0, 'parses');
+    counted.validateXml('<a/>');
+    expectEqual(parses, 1, 'parses of a plain text');
+  });
+
+  record('a limit refusal is told apart through the state checks, other failures are not', () => {
+    const limitEngine = core.createComparativeEngine({ validateXml: codec.validateXml });
+    const wide = '<veltrane_state><open_items><e' + attributes(LIMITS.attributesPerElement + 1, 0) +
+      '/></open_items></veltrane_state>';
+    const plain = '<veltrane_state><work_identity>W</work_identity></veltrane_state>';
+    const wrapped = expectThrows(() => limitEngine.merge(plain, wide), TypeError,
+      'Invalid veltrane_state XML: Input B failed XML validation');
+    expectEqual(core.isMarkupLimitError(wrapped), true, 'wrapped refusal');
+    const invalid = expectThrows(() => limitEngine.merge(plain, '<veltrane_state>&bad;</veltrane_state>'), TypeError,
+      'Invalid veltrane_state XML: Input B failed XML validation');
+    expectEqual(core.isMarkupLimitError(invalid), false, 'invalid XML');
+    expectEqual(core.isMarkupLimitError(new RangeError(LIMIT)), false, 'the same message made elsewhere');
+    const looped = new Error('loop');
+    looped.cause = looped;
+    expectEqual(core.isMarkupLimitError(looped), false, 'a cause that loops');
+    expectEqual(core.isMarkupLimitError(undefined), false, 'nothing');
+  });
+
+  // A carriage return from a character reference is written so that a second reader gets it
+  // back; every platform writes it, and the other controls in attribute values, alike.
+  const referenceCases = [
+    ['a carriage return in text', '<a>x&#13;y&#xD;</a>', '<a>x&#13;y&#13;</a>'],
+    ['controls in an attribute value', '<a k="x&#13;y&#10;z&#9;w&#xD;"/>', '<a k="x&#13;y&#10;z&#9;w&#13;"/>'],
+    ['reference text in a CDATA section, a comment and a processing instruction',
+      '<a><![CDATA[&#13;&#xD;]]><!-- &#xD; --><?pi &#xA;?></a>', '<a><![CDATA[&#13;&#xD;]]><!-- &#xD; --><?pi &#xA;?></a>'],
+  ];
+  for (const [label, text, expected] of referenceCases) {
+    record('serializeRoot writes ' + label + ' to survive a second reading', () => {
+      const written = codec.serializeRoot(text);
+      expectEqual(written, expected);
+      expectEqual(codec.serializeRoot(written), expected, 'written again after a second reading');
+    });
+  }
+
+  record('a raw carriage return in a CDATA section is never written as a reference', () => {
+    // One parser keeps it raw there, the others turn it into a line feed; a reference inside a
+    // CDATA section would be text, so it stays whatever the parser kept.
+    const written = codec.serializeRoot('<a><![CDATA[p\rq]]>t&#13;</a>');
+    if (written !== '<a><![CDATA[p\rq]]>t&#13;</a>' && written !== '<a><![CDATA[p\nq]]>t&#13;</a>') {
+      throw new Error('got ' + show(written));
+    }
+  });
+
   // Validation failures reach the state checks as the cause of their own message.
   const engine = core.createComparativeEngine({ validateXml: codec.validateXml });
   const plainState = '<veltrane_state><work_identity>W</work_identity></veltrane_state>';
@@ -267,6 +373,16 @@
     const state = resume.slice(resume.indexOf('<veltrane_state>'), resume.indexOf('</veltrane_state>'));
     expectEqual(state, ['<veltrane_state>', '  <work_identity>', 'W', '  </work_identity>',
       '  <current_state>', quoted, '  </current_state>', ''].join('\n'));
+  });
+
+  record('pipeline carries a carriage return written as a reference into the resume document', () => {
+    const stateA = '<veltrane_state><work_identity>line&#13;end</work_identity>' +
+      '<open_items><item note="a&#13;b">x</item></open_items></veltrane_state>';
+    const resume = runPipeline(marked(stateA, stateA), 'Go on.');
+    const reread = new global.DOMParser().parseFromString(resume, 'application/xml');
+    expectEqual(reread.getElementsByTagName('work_identity')[0].textContent, '\nline\rend\n  ', 'text');
+    expectEqual(reread.getElementsByTagName('item')[0].getAttribute('note'), 'a\rb', 'attribute');
+    expectEqual(resume.indexOf('\r'), -1, 'no raw carriage return left');
   });
 
   record('pipeline output is itself a well-formed document', () => {

@@ -48,6 +48,27 @@ test('the codec uses the parser and serializer it was given', () => {
   assert.deepEqual(calls, ['application/xml']);
 });
 
+test('carriage returns and control references from any serializer come out the same', () => {
+  // Each platform writes these in its own way; one keeps a raw carriage return in a CDATA
+  // section, where a reference would be text.
+  const written = {
+    'a raw carriage return in text and in an attribute value': ['<a k="x\ry">1\r2</a>', '<a k="x&#13;y">1&#13;2</a>'],
+    'hexadecimal references in a tag, in either case': ['<a k="&#xD;&#xA;&#x9;&#xd;&#xa;"/>', '<a k="&#13;&#10;&#9;&#13;&#10;"/>'],
+    'CDATA sections, comments and processing instructions as written':
+      ['<a><![CDATA[p\rq&#xD;]]><!--c\r&#xA;--><?pi d\r&#x9;?>t\r</a>', '<a><![CDATA[p\rq&#xD;]]><!--c\r&#xA;--><?pi d\r&#x9;?>t&#13;</a>'],
+    'nothing to change': ['<a k="v">t\n</a>', '<a k="v">t\n</a>'],
+  };
+  for (const [label, [output, expected]] of Object.entries(written)) {
+    class FixedSerializer {
+      serializeToString() {
+        return output;
+      }
+    }
+    const own = core.createBrowserXmlCodec({ DOMParser: window.DOMParser, XMLSerializer: FixedSerializer });
+    assert.equal(own.serializeRoot('<a/>'), expected, label);
+  }
+});
+
 test('a text just accepted is not parsed again; a refused one is parsed each time', () => {
   let parses = 0;
   class CountingParser {

@@ -17,10 +17,11 @@ const lines = (text) => text.split('\n');
 // Values made in the window carry its own prototypes; compare their plain form.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
-test('Veltrane2Core is frozen with its six members in order', () => {
+test('Veltrane2Core is frozen with its eight members in order', () => {
   assert.ok(Object.isFrozen(core));
   assert.deepEqual(Object.keys(core), ['COMPARATIVE_ENGINE_VERSION', 'TOP_LEVEL_ORDER',
-    'createComparativeEngine', 'reorder', 'createBrowserXmlCodec', 'createXmlBuilder']);
+    'createComparativeEngine', 'reorder', 'MARKUP_LIMITS', 'createBrowserXmlCodec', 'isMarkupLimitError',
+    'createXmlBuilder']);
   assert.equal(core.COMPARATIVE_ENGINE_VERSION, '2.0');
   assert.ok(Object.isFrozen(core.TOP_LEVEL_ORDER));
   assert.deepEqual([...core.TOP_LEVEL_ORDER], ['work_identity', 'current_objective', 'current_state',
