@@ -16,6 +16,13 @@
     Object.freeze({ en: 'Preparing veltrane file...', es: 'Preparando archivo de veltranidad...' }),
   ]);
   const READY_TEXT = Object.freeze({ en: 'Veltrane file ready.', es: 'Archivo de veltranidad listo.' });
+  // The largest real answer is about 2 MB. One far above that is refused before it is read,
+  // parsed or put into the text area, where it would hold the page still for many seconds.
+  // Counted in UTF-16 code units for a text and in bytes for a file (its text is never longer).
+  const MAX_ANSWER_LENGTH = 16 * 1024 * 1024;
+  // The host opens the page with this query after the page's web process has died.
+  const RESTART_PARAMETER = 'reload';
+  const RESTART_VALUE = 'web-process-ended';
 
   const core = global.Veltrane2Core;
   const extractor = global.Veltrane2Response;
@@ -109,11 +116,11 @@
     const engine = core.createComparativeEngine({ validateXml: codec.validateXml });
     const { stateXml } = engine.merge(extractionA, extractionB);
     const reordered = core.reorder(stateXml);
+    // The prompt is read before the reordered state is checked: the codec keeps the last
+    // document it parsed, so the build then serializes the state without parsing it again.
+    const rehydrationInstructions = readRehydrationInstructions(promptText, codec);
     codec.validateXml(reordered);
-    const builder = core.createXmlBuilder({
-      rehydrationInstructions: readRehydrationInstructions(promptText, codec),
-      serializeRoot: codec.serializeRoot,
-    });
+    const builder = core.createXmlBuilder({ rehydrationInstructions, serializeRoot: codec.serializeRoot });
     return builder.build({ stateXml: reordered });
   }
 
@@ -125,9 +132,11 @@
     try {
       resumeXml = buildResumeDocument(answerText, await rehydrationPrompt);
     } catch (error) {
-      // The engine's reason is for developers; the user gets one plain status.
+      // The engine's reason is for developers; the user gets one plain status, of its own for
+      // markup far over what a real state holds.
       submission.failed = true;
-      if (processingRevision === revision) setStatus('status.invalid', 'error');
+      const key = core.isMarkupLimitError(error) ? 'status.tooComplex' : 'status.invalid';
+      if (processingRevision === revision) setStatus(key, 'error');
       return;
     }
     const completed = await visible;
@@ -147,6 +156,14 @@
     i18n.setText(elements.fileName, 'result.pastedResult');
   }
 
+  // An answer over the limit ends like a failed submission: it supersedes the one in
+  // progress, leaves no result and shows its own status.
+  function refuseOversized() {
+    processingRevision += 1;
+    resetResult();
+    setStatus('status.tooLarge', 'error');
+  }
+
   async function takeFile() {
     processingRevision += 1;
     const intakeRevision = processingRevision;
@@ -160,6 +177,10 @@
     }
     removeKeys(elements.fileName);
     elements.fileName.textContent = file.name;
+    if (file.size > MAX_ANSWER_LENGTH) {
+      refuseOversized();
+      return;
+    }
     let answerText;
     try {
       // Blob text is always decoded as UTF-8: a leading byte-order mark is dropped and
@@ -178,6 +199,10 @@
     const pasted = (data && data.getData('text')) || '';
     if (!pasted) return;
     event.preventDefault();
+    if (pasted.length > MAX_ANSWER_LENGTH) {
+      refuseOversized();
+      return;
+    }
     elements.pastedText.value = pasted;
     showTextInput();
     submitResponseText(pasted);
@@ -187,6 +212,12 @@
     if (event.inputType !== 'insertFromPaste') return;
     const value = elements.pastedText.value;
     if (!value) return;
+    if (value.length > MAX_ANSWER_LENGTH) {
+      // A paste that the paste handler could not see has already landed: take it out again.
+      elements.pastedText.value = '';
+      refuseOversized();
+      return;
+    }
     showTextInput();
     submitResponseText(value);
   }
@@ -203,6 +234,10 @@
       return;
     }
     if (processingRevision !== intakeRevision) return;
+    if (answerText.length > MAX_ANSWER_LENGTH) {
+      refuseOversized();
+      return;
+    }
     elements.pastedText.value = answerText;
     showTextInput();
     await submitResponseText(answerText);
@@ -242,6 +277,23 @@
     }
   }
 
+  // After the web process died, the host loads the page anew with the restart query: the
+  // answer and any result went with the old page, so the user is told, once. The query is then
+  // dropped from the address, so that a later reload of the page does not tell it again.
+  function reportRestart() {
+    const { location, history } = global;
+    const parameters = new global.URLSearchParams(location.search);
+    if (parameters.get(RESTART_PARAMETER) !== RESTART_VALUE) return;
+    setStatus('status.restarted', 'error');
+    parameters.delete(RESTART_PARAMETER);
+    const query = parameters.toString();
+    try {
+      history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
+    } catch (error) {
+      global.console.error('Unable to drop the restart query from the address:', error);
+    }
+  }
+
   const rehydrationPrompt = loadText(REHYDRATION_URL);
   // Looked at only by the submissions that await it; a failed load must not surface on its own.
   rehydrationPrompt.catch(() => {});
@@ -252,6 +304,7 @@
   elements.pasteClipboard.addEventListener('click', takeClipboard);
   elements.downloadContract.addEventListener('click', saveExtraction);
   elements.downloadResult.addEventListener('click', saveResult);
+  reportRestart();
 
   // The load control is a label for the hidden file input: a pointer click on it reaches the input
   // by itself, and Enter or Space opens the file choice here, as on a button.

@@ -253,3 +253,73 @@ test('a clipboard read that a newer intake overtook is dropped', async (t) => {
   assert.deepEqual(page.shown(), [READY, 'success', false]);
   assert.equal(page.textArea.value, ANSWER, 'the late clipboard text is not written');
 });
+
+// Far above the largest real answer (about 2 MB); counted in UTF-16 code units for a text and in
+// bytes for a file.
+const ANSWER_LIMIT = 16 * 1024 * 1024;
+const TOO_LARGE = [
+  'This extraction result is far larger than any real one (over 16 MB), so it was not loaded. Check that you chose the right file or copied only the result from your AI.',
+  'Este resultado de extracción es mucho más grande que cualquier resultado real (más de 16 MB), así que no se cargó. Comprueba que elegiste el archivo correcto o que copiaste solo el resultado de tu IA.',
+];
+
+// Opens the workspace with every XML parse counted and the clipboard answering `clipboardText`.
+async function openCounting(t, clipboardText) {
+  const counts = { parses: 0, clipboardReads: 0 };
+  const page = await openWorkspace({
+    t,
+    clipboard: { readText: async () => { counts.clipboardReads += 1; return clipboardText; } },
+    prepare(w) {
+      const parse = w.DOMParser.prototype.parseFromString;
+      w.DOMParser.prototype.parseFromString = function counted(...args) {
+        counts.parses += 1;
+        return parse.apply(this, args);
+      };
+    },
+  });
+  return { page, counts };
+}
+
+test('an answer over 16 MiB is refused on every path before it is read, parsed or shown', async (t) => {
+  const huge = 'x'.repeat(ANSWER_LIMIT + 1);
+  // Each path: how to take the answer in, and what the text area holds afterwards.
+  const paths = {
+    file: async (page, file) => { page.chooseFiles([file]); await page.settle(); return ANSWER; },
+    paste: async (page) => { assert.equal(page.paste(huge), true, 'the paste is cancelled'); return ANSWER; },
+    'input from a paste the paste handler did not see': async (page) => {
+      page.input(huge, 'insertFromPaste');
+      return '';
+    },
+    'clipboard button': async (page) => { await page.click(page.clipboardButton); return ANSWER; },
+  };
+  for (const [name, takeIn] of Object.entries(paths)) {
+    await t.test(name, async (st) => {
+      const { page, counts } = await openCounting(st, huge);
+      const file = { name: 'huge.txt', size: ANSWER_LIMIT + 1, reads: 0 };
+      file.text = async () => { file.reads += 1; return huge; };
+      // A valid answer in progress, which the refused one supersedes.
+      page.paste(ANSWER);
+      await page.settle();
+      const parsesBefore = counts.parses;
+      const textArea = await takeIn(page, file);
+      assert.deepEqual(page.shown(), [TOO_LARGE[0], 'error', true]);
+      assert.equal(page.textArea.value, textArea, 'the oversized text never stays in the text area');
+      assert.equal(file.reads, 0, 'a file over the limit is never read');
+      assert.equal(counts.parses, parsesBefore, 'nothing is parsed');
+      await page.advance(4500);
+      assert.deepEqual(page.shown(), [TOO_LARGE[0], 'error', true], 'the answer in progress gave way');
+      page.switchLanguage('es');
+      assert.equal(page.status.textContent, TOO_LARGE[1]);
+      assert.deepEqual(page.uncaught, []);
+    });
+  }
+});
+
+test('an answer of exactly 16 MiB is taken in and checked as usual', async (t) => {
+  const { page } = await openCounting(t, '');
+  const longest = 'x'.repeat(ANSWER_LIMIT);
+  assert.equal(page.paste(longest), true);
+  assert.equal(page.textArea.value.length, ANSWER_LIMIT);
+  await page.settle();
+  assert.deepEqual(page.shown(),
+    ['This extraction result is not valid. Load or paste the complete result from your AI and try again.', 'error', true]);
+});

@@ -71,6 +71,52 @@ test('an answer that fails any check shows the invalid status at once and keeps 
   }
 });
 
+test('markup far over what a state holds shows its own status, in both languages', async (t) => {
+  const attributes = Array.from({ length: 257 }, (_, index) => ` a${index}="v"`).join('');
+  const declarations = Array.from({ length: 1001 }, (_, index) => `<p${index}:e xmlns:p${index}="urn:${index}"/>`).join('');
+  const answers = {
+    'an element with 257 attributes in state A': ANSWER.replace('<current_state>', `<current_state><e${attributes}/>`),
+    '1001 namespace declarations in state B': ANSWER.replace(/<open_items>(?![\s\S]*<open_items>)/, `<open_items>${declarations}`),
+  };
+  const texts = [
+    'This extraction result holds far more attributes or namespace declarations than any real one, so it was not processed. Ask your AI for the complete result again.',
+    'Este resultado de extracción contiene muchos más atributos o declaraciones de espacio de nombres que cualquier resultado real, así que no se procesó. Pide de nuevo el resultado completo a tu IA.',
+  ];
+  for (const [name, answer] of Object.entries(answers)) {
+    await t.test(name, async (st) => {
+      assert.notEqual(answer, ANSWER);
+      const page = await openWorkspace({ t: st });
+      page.paste(answer);
+      await page.settle();
+      assert.deepEqual(page.shown(), [texts[0], 'error', true]);
+      await page.advance(4500);
+      assert.deepEqual(page.shown(), [texts[0], 'error', true], 'no staged text follows');
+      page.switchLanguage('es');
+      assert.equal(page.status.textContent, texts[1]);
+    });
+  }
+});
+
+test('one answer takes six XML parses: each state, the merged and the reordered state, the prompt twice', async (t) => {
+  const parsed = [];
+  const hostBridge = fakeHostBridge();
+  const page = await openWorkspace({
+    t,
+    hostBridge,
+    prepare(w) {
+      const parse = w.DOMParser.prototype.parseFromString;
+      w.DOMParser.prototype.parseFromString = function counted(text, type) {
+        parsed.push(text.includes('<veltrane_request') ? 'prompt' : 'state');
+        return parse.call(this, text, type);
+      };
+    },
+  });
+  page.paste(ANSWER);
+  await page.advance(4500);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED, 'the result is the same');
+  assert.deepEqual(parsed, ['state', 'state', 'state', 'prompt', 'prompt', 'state']);
+});
+
 test('a newer intake supersedes a submission at every stage', async (t) => {
   for (const offset of [0, 700, 1500, 2200, 3000, 4400]) {
     await t.test(`second paste ${offset} ms after the first`, async (st) => {
