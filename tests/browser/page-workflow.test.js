@@ -35,13 +35,13 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
-async function openPage({ blockLocalization = false } = {}) {
+async function openPage({ blockLocalization = false, address = '' } = {}) {
   const page = await browser.context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
   if (blockLocalization) await page.route(`${ORIGIN}/js/i18n.js`, (route) => route.abort());
-  await page.goto(PAGE_URL, { waitUntil: 'load' });
+  await page.goto(PAGE_URL + address, { waitUntil: 'load' });
   return { page, problems };
 }
 
@@ -140,6 +140,39 @@ test('an answer taken from the clipboard button saves the expected document', as
   await waitForStatus(page, 'Veltrane file ready.');
   const saved = await saveResult(page);
   assert.equal(saved.writes[0].text, EXPECTED);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an answer over 16 MiB on the clipboard never reaches the text area, pasted or fetched', async () => {
+  const { page, problems } = await openPage();
+  const tooLarge = 'This extraction result is far larger than any real one (over 16 MB), so it was not loaded. ' +
+    'Check that you chose the right file or copied only the result from your AI.';
+  await openCompatibilityOption(page);
+  await page.locator('#extraction-text').fill('text typed earlier');
+  await page.bringToFront();
+  await page.evaluate((length) => navigator.clipboard.writeText('x'.repeat(length)), 16 * 1024 * 1024 + 1);
+  await page.locator('#extraction-text').focus();
+  await page.keyboard.press('Control+V');
+  await waitForStatus(page, tooLarge);
+  assert.equal(await page.locator('#extraction-text').inputValue(), 'text typed earlier');
+  await page.evaluate(() => { document.getElementById('processing-status').textContent = ''; });
+  await page.locator('#paste-clipboard').click();
+  await waitForStatus(page, tooLarge);
+  assert.equal(await page.locator('#extraction-text').inputValue(), 'text typed earlier');
+  assert.equal(await page.locator('#processing-status').getAttribute('data-kind'), 'error');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('after a restart of the web process the page says what was lost, once', async () => {
+  const { page, problems } = await openPage({ address: '?reload=web-process-ended' });
+  assert.equal(await statusText(page), 'The page had to be restarted, and the pasted extraction result and any ' +
+    'prepared Veltrane file were lost. Load or paste the result again.');
+  assert.equal(await page.locator('#processing-status').getAttribute('data-kind'), 'error');
+  assert.equal(await page.evaluate(() => location.pathname + location.search), '/index.html');
+  await page.reload({ waitUntil: 'load' });
+  assert.equal(await statusText(page), '', 'a reload tells nothing again');
   assert.deepEqual(problems, []);
   await page.close();
 });
