@@ -536,44 +536,66 @@
         (length === 5 || (length > 6 && source.charCodeAt(nameStart + 5) === 0x3a));
     }
 
-    // One linear walk over the text's markup, as the tokenizer reads it: true when an element
-    // tag holds more attributes, or the text more namespace declarations, than the limits
-    // allow. Text between tags is skipped with indexOf, attribute values likewise, so the walk
-    // costs a small part of a parse. A tag without an end stops it: the parser refuses such a
-    // text after reading it once.
+    // Counts the attributes of the element tag at `start` and the namespace declarations among
+    // them (when `watchNamespaces`): true when either goes over its limit. `counts.end` becomes
+    // the position just past the tag, or -1 when it has no end.
+    function tagExceedsLimits(source, start, watchNamespaces, counts) {
+      const { attributesPerElement, namespaceDeclarations } = MARKUP_LIMITS;
+      let attributes = 0;
+      counts.end = -1;
+      for (let index = start + 1; index < source.length; index += 1) {
+        const code = source.charCodeAt(index);
+        if (code === 0x22 || code === 0x27) {
+          index = source.indexOf(code === 0x22 ? '"' : "'", index + 1);
+          if (index === -1) return false;
+        } else if (code === 0x3d) {
+          attributes += 1;
+          if (attributes > attributesPerElement) return true;
+          if (watchNamespaces && declaresNamespace(source, start, index)) {
+            counts.declarations += 1;
+            if (counts.declarations > namespaceDeclarations) return true;
+          }
+        } else if (code === GREATER_THAN) {
+          counts.end = index + 1;
+          return false;
+        }
+      }
+      return false;
+    }
+
+    // One linear walk over the text's markup: true when an element tag holds more attributes,
+    // or the text more namespace declarations, than the limits allow. Comments, CDATA sections
+    // and processing instructions are passed over as the tokenizer passes them. An attribute
+    // takes at least five characters (a space, a name, "=" and two quotes) and "<" cannot stand
+    // inside a tag, so a tag that lies closer than that many characters per attribute to the
+    // next "<" is passed over without reading it; text is skipped likewise. That leaves a small
+    // part of the cost of a parse. A "<" inside an attribute value would hide part of a tag
+    // from the walk, but every parser stops at once at that error. A tag without an end stops
+    // the walk: the parser refuses such a text after reading it once.
     function exceedsMarkupLimits(source) {
       const { attributesPerElement, namespaceDeclarations } = MARKUP_LIMITS;
-      // Without enough mentions of xmlns anywhere, no attribute needs a second look.
+      const shortestOverLimit = 5 * (attributesPerElement + 1);
+      // Without enough mentions of xmlns anywhere, no tag needs reading for its declarations.
       const watchNamespaces = countUpTo(source, 'xmlns', namespaceDeclarations + 1) > namespaceDeclarations;
-      let declarations = 0;
+      const counts = { declarations: 0, end: -1 };
       let cursor = source.indexOf('<');
       while (cursor !== -1) {
         const next = source.charCodeAt(cursor + 1);
-        let end = -1;
-        if (next === 0x21 || next === 0x3f || next === SLASH) {
-          end = findMarkupEnd(source, cursor);
-        } else {
-          let attributes = 0;
-          for (let index = cursor + 1; index < source.length; index += 1) {
-            const code = source.charCodeAt(index);
-            if (code === 0x22 || code === 0x27) {
-              index = source.indexOf(code === 0x22 ? '"' : "'", index + 1);
-              if (index === -1) break;
-            } else if (code === 0x3d) {
-              attributes += 1;
-              if (attributes > attributesPerElement) return true;
-              if (watchNamespaces && declaresNamespace(source, cursor, index)) {
-                declarations += 1;
-                if (declarations > namespaceDeclarations) return true;
-              }
-            } else if (code === GREATER_THAN) {
-              end = index + 1;
-              break;
-            }
-          }
+        if (next === 0x21 || next === 0x3f) {
+          const end = findMarkupEnd(source, cursor);
+          if (end === -1) return false;
+          cursor = source.indexOf('<', end);
+          continue;
         }
-        if (end === -1) return false;
-        cursor = source.indexOf('<', end);
+        const following = source.indexOf('<', cursor + 1);
+        const span = (following === -1 ? source.length : following) - cursor;
+        if (next !== SLASH && (watchNamespaces || span > shortestOverLimit)) {
+          if (tagExceedsLimits(source, cursor, watchNamespaces, counts)) return true;
+          if (counts.end === -1) return false;
+          cursor = source.indexOf('<', counts.end);
+        } else {
+          cursor = following;
+        }
       }
       return false;
     }

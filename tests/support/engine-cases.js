@@ -171,6 +171,8 @@
   const limitCases = [
     ['one attribute over the limit on one element', '<a' + attributes(LIMITS.attributesPerElement + 1, 0) + '/>', true],
     ['attributes over the limit on an element without an end', '<a' + attributes(LIMITS.attributesPerElement + 1, 0), true],
+    ['the shortest tag over the attribute limit, right before the next tag',
+      '<r><e' + ' a=""'.repeat(LIMITS.attributesPerElement + 1) + '/><f/></r>', true],
     ['the attribute limit on each of two elements', '<a' + attributes(LIMITS.attributesPerElement, 0) + '><b' +
       attributes(LIMITS.attributesPerElement, 0) + '/></a>', false],
     ['the attribute limit with spaces around "=" and apostrophes', '<a' +
@@ -199,6 +201,12 @@
       }
     });
   }
+
+  record('attributes over the limit split by a "<" in a value are refused as invalid XML', () => {
+    const half = LIMITS.attributesPerElement / 2 + 1;
+    const text = '<r><e' + attributes(half, 0) + ' b="<"' + attributes(half, half) + '/></r>';
+    expectThrows(() => codec.validateXml(text), Error, INVALID);
+  });
 
   record('a million attributes on one element are refused without a parse', () => {
     let parses = 0;
