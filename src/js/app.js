@@ -307,12 +307,54 @@
   reportRestart();
 
   // The load control is a label for the hidden file input: a pointer click on it reaches the input
-  // by itself, and Enter or Space opens the file choice here, as on a button.
+  // by itself, and Enter or Space opens the file choice here, as on a button, once per press. The
+  // event's own repeat flag cannot tell a held key: the file chooser takes the key's release, so
+  // the web view counts the next press as a repeat. The control therefore counts a key as held
+  // from its press to its release, to the page losing the focus, or to the chooser's answer.
   const loadControl = document.getElementById('select-file-button');
+  let heldKey = '';
   function chooseFileByKey(event) {
     if (event.key !== 'Enter' && event.key !== ' ') return;
     event.preventDefault();
-    if (!event.repeat) elements.fileInput.click();
+    if (heldKey === event.key) return;
+    heldKey = event.key;
+    elements.fileInput.click();
   }
-  if (loadControl) loadControl.addEventListener('keydown', chooseFileByKey);
+  function releaseKey(event) {
+    if (!event || event.type !== 'keyup' || event.key === heldKey) heldKey = '';
+  }
+  if (loadControl) {
+    loadControl.addEventListener('keydown', chooseFileByKey);
+    loadControl.addEventListener('keyup', releaseKey);
+    global.addEventListener('blur', releaseKey);
+    elements.fileInput.addEventListener('change', releaseKey);
+    elements.fileInput.addEventListener('cancel', releaseKey);
+  }
+
+  // The summaries of the disclosures are read as buttons that say whether their part is open.
+  for (const summary of document.querySelectorAll('details > summary[aria-expanded]')) {
+    const details = summary.parentElement;
+    const showState = () => summary.setAttribute('aria-expanded', String(details.open));
+    details.addEventListener('toggle', showState);
+    showState();
+  }
+
+  // WebKitGTK tells screen readers of a live region's change only when an element is inserted
+  // into it, not when its text is replaced. Whatever writes the status line (the controller, or a
+  // language switch through its message key), its text is therefore moved at once into a new
+  // element of its own; the line's text, key and kind stay as they were written.
+  const statusLine = elements.processingStatus;
+  const announced = new WeakSet();
+  function insertStatusText() {
+    const [only, ...rest] = statusLine.childNodes;
+    if (!only || (rest.length === 0 && announced.has(only))) return;
+    const text = document.createElement('span');
+    text.textContent = statusLine.textContent;
+    announced.add(text);
+    statusLine.replaceChildren(text);
+  }
+  if (typeof global.MutationObserver === 'function') {
+    new global.MutationObserver(insertStatusText).observe(statusLine,
+      { childList: true, characterData: true, subtree: true });
+  }
 })(typeof window !== 'undefined' ? window : globalThis);

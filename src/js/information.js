@@ -32,14 +32,6 @@
     }
   }
 
-  // True from opening until the user's first key, pointer or wheel action, or until the opened
-  // page has settled (HOLD_AFTER_LOAD_MS after its load and two frames), whichever comes first.
-  // Past that a scroll is the user's own even when no key or pointer of the page's began it, as
-  // when a screen reader moves its caret through the dialog.
-  const HOLD_AFTER_LOAD_MS = 1000;
-  let holdingTop = false;
-  let holdSerial = 0;
-
   function openInformation() {
     if (dialog.hasAttribute('open')) return;
     if (canOpenModally()) {
@@ -47,44 +39,12 @@
     } else {
       dialog.setAttribute('open', '');
     }
-    // Opening focuses the button at the dialog's end, which scrolls a tall dialog down; it still
-    // reads from the top. Engines also reveal the focused button again later, once they lay the
-    // open dialog out, at a moment that depends on how the page is painted; so until the user
-    // first acts, or the page has settled, every scroll of the dialog is taken back.
-    holdingTop = true;
-    showFromTop();
-    endHoldOnceSettled();
-  }
-
-  function afterFrame(then) {
-    if (typeof global.requestAnimationFrame === 'function') {
-      global.requestAnimationFrame(() => then());
-    } else {
-      global.setTimeout(then, 16);
-    }
-  }
-
-  function endHoldOnceSettled() {
-    const serial = ++holdSerial;
-    const release = () => {
-      if (serial === holdSerial) releaseTop();
-    };
-    const afterLoad = () => afterFrame(() => afterFrame(() => {
-      global.setTimeout(release, HOLD_AFTER_LOAD_MS);
-    }));
-    if (document.readyState === 'complete') {
-      afterLoad();
-    } else {
-      global.addEventListener('load', afterLoad, { once: true });
-    }
-  }
-
-  function showFromTop() {
-    if (holdingTop && dialog.scrollTop !== 0) dialog.scrollTop = 0;
-  }
-
-  function releaseTop() {
-    holdingTop = false;
+    // Opening would focus the dialog's one control, "Understood", at the end of a dialog taller
+    // than the window, which then shows its top while the focus lies out of sight and a screen
+    // reader starts at the end. The focus goes to the dialog itself instead: it opens reading from
+    // its top, and Tab goes on to "Understood".
+    dialog.focus({ preventScroll: true });
+    dialog.scrollTop = 0;
   }
 
   function closeInformation() {
@@ -104,10 +64,6 @@
   }
 
   button.addEventListener('click', openInformation);
-  dialog.addEventListener('scroll', showFromTop);
-  for (const kind of ['keydown', 'pointerdown', 'wheel', 'touchstart']) {
-    document.addEventListener(kind, releaseTop, { capture: true, passive: true });
-  }
   dialog.addEventListener('close', keepFocusInPage);
   startButton.addEventListener('click', () => {
     rememberInformation();

@@ -34,7 +34,7 @@ async function mouseClickOn(page, selector) {
 test('first start: the information dialog is open, modal and translated; "Understood" is remembered', async () => {
   const page = await openPage({ 'veltrane-language': 'es' });
   assert.deepEqual(await state(page, 'information-dialog'),
-    { open: true, modal: true, active: 'information-start-button' });
+    { open: true, modal: true, active: 'information-dialog' });
   assert.equal(await page.locator('#information-dialog h2').textContent(), '¿Qué es Veltrane?');
   assert.equal(await stored(page), null);
 
@@ -46,7 +46,7 @@ test('first start: the information dialog is open, modal and translated; "Unders
   assert.equal((await state(page, 'information-dialog')).open, false);
   await page.locator('#information-button').click();
   assert.deepEqual(await state(page, 'information-dialog'),
-    { open: true, modal: true, active: 'information-start-button' });
+    { open: true, modal: true, active: 'information-dialog' });
   await page.close();
 });
 
@@ -132,6 +132,6 @@ test('in the default 800 × 600 window the tall information dialog opens reading
     const dialog = document.getElementById('information-dialog');
     return { tall: dialog.scrollHeight > dialog.clientHeight, top: dialog.scrollTop, active: document.activeElement.id };
   });
-  assert.deepEqual(scroll, { tall: true, top: 0, active: 'information-start-button' });
+  assert.deepEqual(scroll, { tall: true, top: 0, active: 'information-dialog' });
   await page.close();
 });

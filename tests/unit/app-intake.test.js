@@ -42,23 +42,45 @@ test('a chosen file shows its name as plain text and is processed', async (t) =>
   assert.equal(page.fileName.textContent, 'chat-answer.txt', 'a file name follows no switch');
 });
 
-test('Enter and Space on the load control open the file choice; other and held keys do not', async (t) => {
+test('Enter and Space on the load control open the file choice once per press; other keys do not', async (t) => {
   const page = await openWorkspace({ t });
   const control = page.document.getElementById('select-file-button');
   const opened = [];
   page.fileInput.addEventListener('click', (event) => { opened.push(event.isTrusted); event.preventDefault(); });
+  // Each step is a key event on the control, or what ends a held key without its release reaching
+  // the page: the window losing the focus, or the file chooser answering. The web view flags a
+  // press after such an end as a repeat, since it never saw the release.
+  const down = (key, repeat = false) => ['keydown', { key, repeat }];
+  const up = (key) => ['keyup', { key }];
   const cases = [
-    [{ key: 'Enter' }, 1, true],
-    [{ key: ' ' }, 1, true],
-    [{ key: 'Enter', repeat: true }, 0, true],
-    [{ key: 'a' }, 0, false],
-    [{ key: 'Tab' }, 0, false],
+    ['Enter', [down('Enter')], 1],
+    ['Space', [down(' ')], 1],
+    ['Enter held down', [down('Enter'), down('Enter', true), down('Enter', true)], 1],
+    ['Enter pressed twice', [down('Enter'), up('Enter'), down('Enter')], 2],
+    ['Enter after a cancelled choice', [down('Enter'), ['cancel'], down('Enter', true)], 2],
+    ['Space after a chosen file', [down(' '), ['change'], down(' ', true)], 2],
+    ['Enter after the window lost the focus', [down('Enter'), ['blur'], down('Enter', true)], 2],
+    ['Space released, Enter held', [down(' '), up(' '), down('Enter'), down('Enter', true)], 2],
+    ['a', [down('a')], 0],
+    ['Tab', [down('Tab')], 0],
   ];
-  for (const [init, opens, prevented] of cases) {
+  for (const [name, steps, opens] of cases) {
     opened.length = 0;
-    const event = new page.window.KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
-    control.dispatchEvent(event);
-    assert.deepEqual([opened.length, event.defaultPrevented], [opens, prevented], JSON.stringify(init));
+    // Every case starts with no key held.
+    page.window.dispatchEvent(new page.window.Event('blur'));
+    for (const [type, init] of steps) {
+      if (type === 'blur') {
+        page.window.dispatchEvent(new page.window.Event('blur'));
+      } else if (type === 'cancel' || type === 'change') {
+        page.fileInput.dispatchEvent(new page.window.Event(type));
+      } else {
+        const event = new page.window.KeyboardEvent(type, { ...init, bubbles: true, cancelable: true });
+        control.dispatchEvent(event);
+        const controlKey = init.key === 'Enter' || init.key === ' ';
+        if (type === 'keydown') assert.equal(event.defaultPrevented, controlKey, `${name}: ${init.key}`);
+      }
+    }
+    assert.equal(opened.length, opens, name);
   }
 });
 

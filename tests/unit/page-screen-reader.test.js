@@ -1,0 +1,85 @@
+'use strict';
+// What the page does for screen readers in the desktop's web view, which reads the page otherwise
+// than a browser: the first-start dialog takes the focus at its top, the disclosures say whether
+// they are open, the status line's every text arrives as a new element, and the lines of text
+// laid out as grid or flex items are paragraphs.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadWindow, readSrc } = require('../support/dom');
+const { openWorkspace } = require('../support/workspace-page');
+
+test('the first-start dialog opens with the focus on itself, at its top', () => {
+  const { window } = loadWindow({
+    html: readSrc('index.html'),
+    scripts: ['js/information.js'],
+    beforeScripts(w) {
+      w.HTMLDialogElement.prototype.showModal = function showModal() {
+        this.setAttribute('open', '');
+        // As an engine does: the dialog's one control takes the focus and is scrolled to.
+        this.querySelector('button').focus();
+        this.scrollTop = 400;
+      };
+      w.HTMLDialogElement.prototype.close = function close() { this.removeAttribute('open'); };
+    },
+  });
+  const dialog = window.document.getElementById('information-dialog');
+  assert.equal(dialog.open, true);
+  assert.equal(window.document.activeElement, dialog);
+  assert.equal(dialog.getAttribute('tabindex'), '-1');
+  assert.equal(dialog.scrollTop, 0);
+});
+
+test('every disclosure is a button whose expanded state follows its part', async (t) => {
+  const page = await openWorkspace({ t });
+  const summaries = [...page.document.querySelectorAll('details > summary')];
+  assert.equal(summaries.length, 6);
+  for (const summary of summaries) {
+    const details = summary.parentElement;
+    assert.equal(summary.getAttribute('role'), 'button');
+    assert.equal(summary.getAttribute('aria-expanded'), 'false');
+    for (const open of [true, false]) {
+      details.open = open;
+      // Raised here at once: jsdom queues it on the timers, which these tests hold still.
+      details.dispatchEvent(new page.window.Event('toggle'));
+      assert.equal(summary.getAttribute('aria-expanded'), String(open), summary.textContent);
+    }
+  }
+});
+
+test('each text of the status line arrives as a new element, keeping its key and kind', async (t) => {
+  const page = await openWorkspace({ t });
+  const status = page.status;
+  const inserted = [];
+  new page.window.MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (node.nodeType === 1) inserted.push(node.textContent);
+      }
+    }
+  }).observe(status, { childList: true });
+  page.paste('not an answer');
+  await page.settle();
+  await page.advance(1500);
+  await page.settle();
+  page.switchLanguage('es');
+  await page.settle();
+  assert.deepEqual(inserted, [
+    'Reading veltrane state...',
+    'This extraction result is not valid. Load or paste the complete result from your AI and try again.',
+    'Este resultado de extracción no es válido. Carga o pega el resultado completo de tu IA e inténtalo de nuevo.',
+  ]);
+  assert.equal(status.children.length, 1);
+  assert.equal(status.childNodes.length, 1);
+  assert.equal(status.textContent, inserted.at(-1));
+  assert.equal(status.getAttribute('data-i18n-dynamic'), 'status.invalid');
+  assert.equal(status.getAttribute('data-kind'), 'error');
+});
+
+test('the lines of text that are grid or flex items are paragraphs', () => {
+  const { window } = loadWindow({ html: readSrc('index.html') });
+  const keys = [...window.document.querySelectorAll('[role="paragraph"]')].map((e) =>
+    `${e.tagName.toLowerCase()} ${e.getAttribute('data-i18n')}`);
+  assert.deepEqual(keys, ['span header.local.short', 'span header.local.short',
+    'span contract.description', 'span result.fileHint', 'span sponsor.description',
+    'span footer.note', 'span footer.local']);
+});
