@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Checks what an installation of the program holds, as a Linux desktop expects it.
 
-  check_install.py staged CMAKE BUILD_DIR STAGING VERSION
+  check_install.py staged CMAKE BUILD_DIR STAGING VERSION RELEASE_DATE
       installs BUILD_DIR into the folder STAGING (DESTDIR, prefix /usr) and checks the files;
-  check_install.py deb PACKAGE.deb VERSION
+  check_install.py deb PACKAGE.deb VERSION RELEASE_DATE
       checks the Debian package's fields and the files it carries.
 
 Prints one line per failed check and a closing summary line; exits 1 on any failure."""
 import configparser
+import email.utils
+import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -20,11 +23,16 @@ APP_ID = "com.holvenworks.veltrane"
 ICON_FOLDERS = ["16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "128x128@2", "256x256"]
 # The PNG entries of the packaging icon list and the theme folders they are installed in.
 PACKAGING_ICONS = {"32x32.png": "32x32", "128x128.png": "128x128", "128x128@2x.png": "128x128@2"}
+DOC = "usr/share/doc/veltrane-desktop"
+MANUAL = "usr/share/man/man1/veltrane-desktop.1.gz"
 EXPECTED = sorted(
     ["usr/bin/veltrane-desktop",
      f"usr/share/applications/{APP_ID}.desktop",
-     f"usr/share/metainfo/{APP_ID}.metainfo.xml"]
+     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+     MANUAL, f"{DOC}/copyright", f"{DOC}/changelog.gz"]
     + [f"usr/share/icons/hicolor/{folder}/apps/{APP_ID}.png" for folder in ICON_FOLDERS])
+# The page's texts that the package's descriptions are made of, read from the page itself.
+I18N = Path(__file__).resolve().parents[2] / "src/js/i18n.js"
 
 failures = []
 
@@ -32,6 +40,71 @@ failures = []
 def expect(condition, what):
     if not condition:
         failures.append(what)
+
+
+def english_text(key):
+    """The English text of `key` in the page's localization script."""
+    found = re.search(r"\['" + re.escape(key) + r"',\s*'([^']*)'", I18N.read_text("utf-8"))
+    return found.group(1) if found else None
+
+
+def gunzipped(path):
+    """The text of a gzip file, after checking that it was made as Debian's policy asks: best
+    compression, no name or time stamp inside."""
+    data = path.read_bytes()
+    expect(data[:2] == b"\x1f\x8b", f"{path.name} is gzip-compressed")
+    if data[:2] != b"\x1f\x8b":
+        return ""
+    flags, mtime, extra = data[3], struct.unpack("<I", data[4:8])[0], data[8]
+    expect(not flags & 0x08 and mtime == 0, f"{path.name} holds no file name or time stamp")
+    expect(extra == 2, f"{path.name} is compressed with gzip -9")
+    return gzip.decompress(data).decode("utf-8")
+
+
+def check_documents(root, version, release_date):
+    """The copyright file (machine-readable format), the changelog and the manual page."""
+    copyright_file = root / DOC / "copyright"
+    if copyright_file.exists():
+        text = copyright_file.read_text("utf-8")
+        paragraphs = [p for p in text.split("\n\n") if p.strip()]
+        header = dict(line.split(": ", 1) for line in paragraphs[0].splitlines() if ": " in line)
+        expect(header.get("Format") ==
+               "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+               f"copyright Format: {header.get('Format')}")
+        expect(header.get("Upstream-Name") == "Veltrane Desktop",
+               f"copyright Upstream-Name: {header.get('Upstream-Name')}")
+        files = [p for p in paragraphs if p.startswith("Files: ")]
+        expect(any(p.startswith("Files: *\n") and "\nCopyright: " in p and "\nLicense: " in p
+                   for p in files), "copyright has a Files: * paragraph with Copyright and License")
+        # Every license named by a Files paragraph has its own stand-alone License paragraph.
+        named = {re.search(r"^License: (.+)$", p, re.M).group(1) for p in files
+                 if re.search(r"^License: (.+)$", p, re.M)}
+        standalone = {p.splitlines()[0][len("License: "):] for p in paragraphs
+                      if p.startswith("License: ") and len(p.splitlines()) > 1}
+        expect(named and named <= standalone, f"licenses {named} have their texts {standalone}")
+    changelog = root / DOC / "changelog.gz"
+    if changelog.exists():
+        text = gunzipped(changelog)
+        first = text.splitlines()[0] if text else ""
+        expect(re.fullmatch(r"veltrane-desktop \(" + re.escape(version) +
+                            r"\) [a-z-]+; urgency=[a-z]+", first),
+               f"changelog names this version first: {first!r}")
+        trailer = re.search(r"^ -- .+ <[^>]+>  (\w{3}, \d{1,2} \w{3} \d{4} [\d:]{8} [+-]\d{4})$",
+                            text, re.M)
+        expect(trailer is not None, f"changelog has a signed-off line:\n{text}")
+        if trailer and release_date:
+            stamp = email.utils.parsedate_to_datetime(trailer.group(1))
+            expect(stamp.date().isoformat() == release_date and
+                   email.utils.format_datetime(stamp)[:3] == trailer.group(1)[:3],
+                   f"changelog date {trailer.group(1)} is the release date {release_date}")
+    manual = root / MANUAL
+    if manual.exists():
+        text = gunzipped(manual)
+        expect(re.search(r'^\.TH VELTRANE\\-DESKTOP 1 "' + re.escape(release_date or "") +
+                         r'" "Veltrane Desktop ' + re.escape(version) + '"', text, re.M),
+               "the manual page's title names the release date and the version")
+        expect(".SH NAME\nveltrane\\-desktop \\- " + english_text("purpose.title") in text,
+               "the manual page names the program and its summary")
 
 
 def png_size(data):
@@ -45,10 +118,11 @@ def pixels_of(folder):
     return side * 2 if folder.endswith("@2") else side
 
 
-def check_tree(root, version):
+def check_tree(root, version, release_date):
     """Checks the installed files below `root` (the folder that holds usr/)."""
     found = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
     expect(found == EXPECTED, f"installed files:\n  {found}\nexpected:\n  {EXPECTED}")
+    check_documents(root, version, release_date)
 
     program = root / "usr/bin/veltrane-desktop"
     if program.exists():
@@ -85,11 +159,15 @@ def check_tree(root, version):
         expect(component.findtext("id") == APP_ID, "metainfo id is the application identifier")
         expect(component.findtext("launchable") == f"{APP_ID}.desktop",
                "metainfo launches the desktop entry")
-        releases = [r.get("version") for r in component.iter("release")]
-        expect(releases[:1] == [version], f"metainfo's latest release {releases[:1]} is {version}")
+        releases = [(r.get("version"), r.get("date")) for r in component.iter("release")]
+        expect(releases[:1] == [(version, release_date)],
+               f"metainfo's latest release {releases[:1]} is {version} of {release_date}")
+        homepage = [u.text for u in component.iter("url") if u.get("type") == "homepage"]
+        expect(len(homepage) == 1 and homepage[0].startswith("https://"),
+               f"metainfo has one https homepage: {homepage}")
 
 
-def staged(cmake, build_dir, staging, version):
+def staged(cmake, build_dir, staging, version, release_date):
     staging = Path(staging)
     shutil.rmtree(staging, ignore_errors=True)
     done = subprocess.run([cmake, "--install", build_dir, "--prefix", "/usr"],
@@ -97,10 +175,10 @@ def staged(cmake, build_dir, staging, version):
                           text=True)
     expect(done.returncode == 0, f"cmake --install failed:\n{done.stdout}{done.stderr}")
     if done.returncode == 0:
-        check_tree(staging, version)
+        check_tree(staging, version, release_date)
 
 
-def deb(package, version):
+def deb(package, version, release_date):
     def field(name):
         return subprocess.run(["dpkg-deb", "--field", package, name], check=True,
                               capture_output=True, text=True).stdout.strip()
@@ -108,12 +186,23 @@ def deb(package, version):
     expect(field("Package") == "veltrane-desktop", f"package name {field('Package')}")
     expect(field("Version") == version, f"package version {field('Version')}")
     depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-    for library in ["libgtk-4-1", "libwebkitgtk-6.0-4", "libbrotli1", "libc6"]:
-        expect(library in depends, f"package depends on {library}: {depends}")
+    for library in ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libbrotli1", "libc6"]:
+        expect(any(d == library or d.startswith(library + "t64") for d in depends),
+               f"package depends on {library}: {depends}")
+    # The summary and the extended description are the page's texts; the description's lines
+    # are wrapped for a terminal, its paragraphs apart.
+    summary, *extended = field("Description").split("\n")
+    expect(summary == english_text("purpose.title"), f"package summary {summary!r}")
+    expect(extended and all(line.startswith(" ") and 2 <= len(line) <= 80 for line in extended),
+           f"extended description lines of 80 columns at most:\n{extended}")
+    paragraphs = " ".join(line.strip() for line in extended).split(" . ")
+    expect(paragraphs == [english_text("purpose.introduction"), english_text("purpose.context")],
+           f"extended description paragraphs {paragraphs}")
+    expect(field("Homepage").startswith("https://"), f"package homepage {field('Homepage')}")
     unpacked = Path(package).with_suffix(".contents")
     shutil.rmtree(unpacked, ignore_errors=True)
     subprocess.run(["dpkg-deb", "--extract", package, str(unpacked)], check=True)
-    check_tree(unpacked, version)
+    check_tree(unpacked, version, release_date)
     listing = subprocess.run(["dpkg-deb", "--contents", package], check=True,
                              capture_output=True, text=True).stdout
     owners = {line.split()[1] for line in listing.splitlines() if line.strip()}
