@@ -34,8 +34,8 @@ test('first start: the dialog opens, "Understood" closes it for every later star
     assert.ok(headingTilePixels(opened) > kHeadingTileAtLeast,
       `the first screen should show the dialog's heading (${headingTilePixels(opened)} pixels)`);
 
-    // The dialog takes the focus when it opens: its one button, "Understood".
-    await first.press('Return');
+    // The dialog takes the focus itself when it opens; Tab goes on to its one button, "Understood".
+    await first.press('Tab', 'Return');
     await first.changedFrom(opened, kDialogChangesAtLeast);
     const acknowledged = first.screenshot('information-acknowledged');
     assert.equal(await first.close(), 0);

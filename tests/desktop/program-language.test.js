@@ -35,7 +35,7 @@ test('Spanish chosen on the page is kept at the next start, dialog included', as
       'the unacknowledged dialog should open again');
     assert.ok(differingPixels(spanishDialog, englishDialog) > kOtherLanguageAtLeast,
       'the dialog should not be the English one');
-    await second.press('Return');  // "Entendido"
+    await second.press('Tab', 'Return');  // "Entendido"
     await second.changedFrom(spanishDialog, kDialogChangesAtLeast);
     const after = second.screenshot('language-spanish-page-after-restart');
     assert.ok(differingPixels(after, spanishPage) < kSamePageAtMost,

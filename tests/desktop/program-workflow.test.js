@@ -63,7 +63,7 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
     await withProfile(async (profile, start) => {
       const program = await start();
       const dialogOpen = program.screenshot('workflow-start');
-      await program.press('Return');  // "Understood"
+      await program.press('Tab', 'Return');  // "Understood"
       await program.changedFrom(dialogOpen, 100000);
 
       // From the page's title, Tab goes to the start card's link, then to the request button.

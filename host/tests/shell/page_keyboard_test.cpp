@@ -78,9 +78,10 @@ TEST_F(KeyboardPage, TheFirstStartDialogShowsItsTitleAndIntroductionOnceTheFocus
   const LogicalSize& size = page_->context().window().inner_size;
   EXPECT_EQ(seen["size"], json::array({size.width, size.height}));
   EXPECT_EQ(seen["open"], true);
-  // The dialog is taller than the window and holds the focus on its last control, "Understood".
+  // The dialog is taller than the window and holds the focus itself, not its last control
+  // "Understood", which lies out of sight below.
   EXPECT_EQ(seen["overflows"], true);
-  EXPECT_EQ(seen["focused"], "#information-start-button");
+  EXPECT_EQ(seen["focused"], "#information-dialog");
   EXPECT_EQ(seen["scrollTop"], 0);
   EXPECT_EQ(seen["title"], true);
   EXPECT_EQ(seen["introduction"], true);
@@ -102,7 +103,9 @@ TEST_F(KeyboardPage, OnceThePageHasSettledTheDialogScrollsWithoutAKeyOrPointerOf
 }
 
 TEST_F(KeyboardPage, TabVisitsEveryControlInPageOrderWithItsFocusShowingAndComesRound) {
-  // "Understood" closes the first-start dialog; the focus lands on the button that opens it.
+  // Tab from the first-start dialog reaches "Understood", which closes it; the focus lands on the
+  // button that opens it.
+  ASSERT_EQ(press({"Tab"}), "#information-start-button");
   ASSERT_EQ(press({"Return"}), "#information-button");
   const std::vector<std::string> expected{
       "#support-button",
@@ -158,7 +161,7 @@ TEST(KeyboardDialogs, TabGoesOnAtOnceAfterEitherDialogIsClosedByKeyboard) {
   };
   const std::vector<Case> cases{
       {"information: Return on Understood",
-       {"Return"},
+       {"Tab", "Return"},
        "information-dialog",
        "#information-button",
        "#support-button"},
@@ -170,12 +173,12 @@ TEST(KeyboardDialogs, TabGoesOnAtOnceAfterEitherDialogIsClosedByKeyboard) {
       // Tab from the information button reaches the support button; the support dialog opens
       // with its e-mail link focused, and Tab goes on to its closing button.
       {"support: Escape",
-       {"Return", "Tab", "Return", "Escape"},
+       {"Tab", "Return", "Tab", "Return", "Escape"},
        "support-dialog",
        "#support-button",
        "button ES"},
       {"support: Return on Close",
-       {"Return", "Tab", "Return", "Tab", "Return"},
+       {"Tab", "Return", "Tab", "Return", "Tab", "Return"},
        "support-dialog",
        "#support-button",
        "button ES"},
@@ -220,7 +223,7 @@ gboolean answer_file_choice(WebKitWebView*, WebKitFileChooserRequest* request, g
 TEST_F(KeyboardPage, TheLoadControlOpensTheFileChoiceWithSpaceAndEnter) {
   FileChoice choice;
   g_signal_connect(page_->view(), "run-file-chooser", G_CALLBACK(answer_file_choice), &choice);
-  ASSERT_EQ(press({"Return"}), "#information-button");
+  ASSERT_EQ(press({"Tab", "Return"}), "#information-button");
   ASSERT_EQ(press({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), "#select-file-button");
   press({"space"});
   EXPECT_EQ(choice.asked, 1);
@@ -239,7 +242,7 @@ TEST_F(KeyboardPage, TheLoadControlOpensTheFileChoiceWithSpaceAndEnter) {
 }
 
 TEST_F(KeyboardPage, EditingKeysStillWorkInThePasteBox) {
-  ASSERT_EQ(press({"Return"}), "#information-button");
+  ASSERT_EQ(press({"Tab", "Return"}), "#information-button");
   auto opened = page_->call(
       "document.querySelector('.compatibility-option').open = true;"
       "document.getElementById('extraction-text').focus(); return 1;");
