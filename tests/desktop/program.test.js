@@ -82,26 +82,47 @@ const hasRenderNode = () => {
   }
 };
 
-test('in the default environment it paints the page, and without a GPU its processes draw without GL', async () => {
-  await withProfile(async (profile, start) => {
-    // The test runs set a renderer of their own; a user's machine names none.
-    const program = await start({ env: { GSK_RENDERER: undefined } });
-    const web = descendants(program.child.pid).filter((pid) => {
-      try {
-        return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
-      } catch (error) {
-        return false;
-      }
-    });
-    assert.ok(web.length > 0, 'no web process below the program');
-    const environment = environmentOf(web[0]);
-    const expected = hasRenderNode() ? {} : {
-      GSK_RENDERER: 'cairo', GDK_DEBUG: 'gl-disable', WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-    };
-    for (const name of ['GSK_RENDERER', 'GDK_DEBUG', 'WEBKIT_DISABLE_DMABUF_RENDERER']) {
-      assert.equal(environment[name], expected[name], name);
+// The program's web processes: the pids below it whose name is WebKit's web process.
+function webProcesses(program) {
+  return descendants(program.child.pid).filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+    } catch (error) {
+      return false;
     }
+  });
+}
+
+test('in the default environment it paints the page, and without a GPU its web process paints without GPU buffers', async () => {
+  await withProfile(async (profile, start) => {
+    const program = await start();
+    const web = webProcesses(program);
+    assert.ok(web.length > 0, 'no web process below the program');
+    const environment = environmentOf(web[web.length - 1]);
+    const expected = hasRenderNode() ? undefined : '1';
+    assert.equal(environment.WEBKIT_DISABLE_DMABUF_RENDERER, expected);
     program.screenshot('desktop-default-environment');
+    assert.equal(await program.close(), 0, program.log);
+  });
+});
+
+test('the page runs in the sandbox: its process is started by bubblewrap and cannot see the home folder', async () => {
+  await withProfile(async (profile, start) => {
+    const secret = path.join(profile.home, 'private letter.txt');
+    fs.writeFileSync(secret, 'only for the user\n');
+    const program = await start();
+    const web = webProcesses(program);
+    assert.ok(web.length > 0, 'no web process below the program');
+    for (const pid of web) {
+      const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+      const parent = Number(/^PPid:\s+(\d+)/m.exec(status)[1]);
+      assert.equal(fs.readFileSync(`/proc/${parent}/comm`, 'utf8').trim(), 'bwrap', `parent of ${pid}`);
+      // The process's own view of the file system, as seen from outside it.
+      const root = `/proc/${pid}/root`;
+      assert.ok(fs.existsSync(path.join(root, 'usr', 'lib')), 'the sandbox has the system libraries');
+      assert.equal(fs.existsSync(path.join(root, secret)), false, 'the home folder is hidden');
+    }
+    assert.ok(fs.existsSync(secret));
     assert.equal(await program.close(), 0, program.log);
   });
 });

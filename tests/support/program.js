@@ -83,8 +83,8 @@ function createProfile() {
   };
   for (const key of ['home', 'data', 'cache', 'config', 'output']) fs.mkdirSync(profile[key]);
   fs.mkdirSync(profile.runtime, { mode: 0o700 });
-  fs.mkdirSync(path.join(profile.config, 'gtk-4.0'));
-  fs.writeFileSync(path.join(profile.config, 'gtk-4.0', 'settings.ini'),
+  fs.mkdirSync(path.join(profile.config, 'gtk-3.0'));
+  fs.writeFileSync(path.join(profile.config, 'gtk-3.0', 'settings.ini'),
     '[Settings]\ngtk-enable-animations=false\n');
   return profile;
 }
@@ -303,7 +303,6 @@ async function startProgram(profile, { args = [], env: changes = {}, ready = tru
     XDG_CONFIG_HOME: profile.config,
     XDG_RUNTIME_DIR: profile.runtime,
     GSETTINGS_BACKEND: 'memory',
-    GTK_A11Y: 'none',
     NO_AT_BRIDGE: '1',
     ...changes,
   };

@@ -23,7 +23,7 @@ ApplicationContext build_application_context(EmbeddedFileSet files, const Contex
   // 1. identity
   Configuration configuration;
   configuration.identity = {"Veltrane Desktop", std::string(source.version_text),
-                            "com.holvenworks.veltrane"};
+                            kApplicationIdentifier};
 
   // 2. the one window: label, start page and title; every other setting keeps its default
   WindowDefinition& window = configuration.window;

@@ -41,8 +41,11 @@ struct Configuration {
   nlohmann::json service_settings;           // an empty object
 };
 
-// The program's package and executable name, which GLib and GTK also know it by.
+// The program's package and executable name.
 inline constexpr const char* kPackageName = "veltrane-desktop";
+// The application identifier: the desktop entry's and the icon's name, which GLib and GTK also
+// know the program by.
+inline constexpr const char* kApplicationIdentifier = "com.holvenworks.veltrane";
 
 struct PackageInfo {
   std::string product_name;

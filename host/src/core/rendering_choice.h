@@ -1,9 +1,8 @@
-// How the window and its web view draw. With a GPU the platform's own choices stand: the
-// toolkit composites with GL and the web view paints with accelerated compositing. Without one
-// both would run GL in a software rasteriser, which spreads every frame over all cores and
-// holds a GL driver in each process; the window then draws with cairo, the toolkit leaves GL
-// alone, and the web view paints on the CPU without compositing and without GPU buffers. A
-// setting the user gave in the environment always wins.
+// How the web view paints. With a GPU the platform's own choices stand: the web view paints with
+// accelerated compositing. Without one, compositing would run GL in a software rasteriser, which
+// spreads every frame over all cores and holds a GL driver in each process; the web view then
+// paints on the CPU without compositing and without GPU buffers. The window itself always draws
+// with cairo. A setting the user gave in the environment always wins.
 #pragma once
 
 #include <functional>
@@ -14,10 +13,6 @@
 
 namespace veltrane {
 
-// The environment variable that names the toolkit's renderer.
-inline constexpr std::string_view kToolkitRendererVariable = "GSK_RENDERER";
-// The toolkit's switches, among them the one that leaves GL uninitialised.
-inline constexpr std::string_view kToolkitDebugVariable = "GDK_DEBUG";
 // The web view's own switch that forces accelerated compositing on.
 inline constexpr std::string_view kForceCompositingVariable = "WEBKIT_FORCE_COMPOSITING_MODE";
 // The web view's switch that keeps it from sharing GPU buffers (DMA-BUF) with the window.
@@ -36,10 +31,6 @@ struct RenderingChoice {
   std::vector<EnvironmentSetting> environment;
   // The page is painted on the CPU without accelerated compositing.
   bool paint_without_compositing = false;
-  // The toolkit draws with cairo, each frame into pictures of the window's size on the CPU;
-  // freed memory is kept for the next frame instead of being handed back to the system and
-  // faulted in again.
-  bool keep_frame_memory = false;
 
   bool operator==(const RenderingChoice&) const = default;
 };

@@ -1,7 +1,7 @@
 // The host end of the bridge: the script message handler "veltrane" with reply.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 

@@ -22,6 +22,17 @@ Interface* given_or_own(Interface* given, std::unique_ptr<Own>& own) {
 
 }  // namespace
 
+void name_program(const ApplicationIdentity& identity) {
+  // The loop gets no command line, so GLib never learns the program's name from it. The name is
+  // the application identifier, the desktop entry's name: GTK gives it to every window as its
+  // Wayland app_id and its X11 WM_CLASS, which is how a desktop finds the entry and its icon, for
+  // the main window and the save dialog alike.
+  if (g_get_prgname() == nullptr) {
+    g_set_prgname(identity.identifier.c_str());
+    g_set_application_name(identity.product_name.c_str());
+  }
+}
+
 ShellBuilder& ShellBuilder::register_file_system(TextFileWriter* writer) {
   services_.push_back(Service::kFileSystem);
   given_.text_file_writer = writer;
@@ -53,8 +64,10 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
   // starts.
   const RenderingChoice rendering = rendering_for_this_machine();
   apply_rendering_environment(rendering);
+  name_program(context.identity());
   // The event loop and everything GTK shows need a display; without one nothing can start.
-  if (!gtk_init_check()) return std::unexpected("cannot open a display");
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display");
+  gdk_set_program_class(g_get_prgname());
   std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context)));
   DesktopShell& built = *shell;
   built.rendering_ = rendering;
@@ -87,12 +100,6 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
 }
 
 DesktopShell::DesktopShell(ApplicationContext context) : context_(std::move(context)) {
-  // The loop gets no command line, so GLib never learns the program's name from it; GTK needs
-  // one, for instance where the save dialog records the chosen file among the recent files.
-  if (g_get_prgname() == nullptr) {
-    g_set_prgname(context_.package_info().package_name.c_str());
-    g_set_application_name(context_.identity().product_name.c_str());
-  }
   application_ = GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(context_.identity().identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
@@ -102,8 +109,12 @@ DesktopShell::~DesktopShell() {
   if (main_window_ != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(main_window_),
                                  reinterpret_cast<gpointer*>(&main_window_));
-    gtk_window_destroy(main_window_);
+    gtk_widget_destroy(GTK_WIDGET(main_window_));
   }
+  // A loop that ran ended with the application's shutdown. Without one, the shutdown is the
+  // shell's to give: it lets go of what the application holds of itself, so that it goes, and
+  // its objects on the session bus with it.
+  if (activated_without_loop_) g_signal_emit_by_name(application_.get(), "shutdown");
 }
 
 int DesktopShell::run() {
@@ -116,13 +127,14 @@ std::expected<void, std::string> DesktopShell::activate_without_loop() {
   if (!g_application_register(G_APPLICATION(application_.get()), nullptr, error.out())) {
     return std::unexpected(error ? error.message() : "the application did not register");
   }
+  activated_without_loop_ = true;
   g_application_activate(G_APPLICATION(application_.get()));
   return {};
 }
 
 WebKitWebView* DesktopShell::web_view() const {
   if (main_window_ == nullptr) return nullptr;
-  GtkWidget* child = gtk_window_get_child(main_window_);
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(main_window_));
   return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
@@ -163,7 +175,8 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   setup.rendering = rendering_;
   WebKitWebView* view = create_web_view(setup);
   if (view == nullptr) return std::unexpected("the web view could not be created");
-  gtk_window_set_child(window, GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
   // The keyboard belongs to the page from the start, not only after a first click.
   gtk_widget_grab_focus(GTK_WIDGET(view));
   load_start_page(view, definition.start_page);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <expected>
 #include <memory>
@@ -26,6 +26,9 @@
 namespace veltrane {
 
 class DesktopShell;
+
+// Gives the process the application identifier as its name, unless it has one already.
+void name_program(const ApplicationIdentity& identity);
 
 // Collects the services before the shell exists; build() initialises them in the order in
 // which they were registered. Each service uses the shell's own GTK or GIO implementation, or
@@ -64,7 +67,8 @@ class DesktopShell {
   int run();
 
   // Registers and activates the application as run() does, but leaves the main loop to the
-  // caller: the main window opens now. For callers that run the main context themselves.
+  // caller: the main window opens now. For callers that run the main context themselves; the
+  // shell's end then shuts the application down.
   std::expected<void, std::string> activate_without_loop();
 
   const ApplicationContext& context() const { return context_; }
@@ -93,6 +97,7 @@ class DesktopShell {
   RenderingChoice rendering_;  // chosen once, before GTK starts
   std::unique_ptr<Router> router_;
   GtkWindow* main_window_ = nullptr;  // weak: cleared when the window goes
+  bool activated_without_loop_ = false;
 };
 
 }  // namespace veltrane

@@ -1,40 +1,24 @@
 #include "shell/main_window.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gdk/x11/gdkx.h>
-
 #include <cmath>
-#include <vector>
+
+#include "shell/gobject_ptr.h"
 
 namespace veltrane {
 namespace {
 
-// GTK 4 takes window icons only by name from the icon theme; the installed program finds its
-// own there. Where the theme lacks it (a program run from its build folder) the window manager
-// of X11 still gets the compiled-in picture through _NET_WM_ICON.
-void set_x11_icon(GtkWidget* widget, gpointer data) {
-  const auto* icon = static_cast<const WindowIcon*>(data);
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
-  const char* icon_name = gtk_window_get_icon_name(GTK_WINDOW(widget));
-  GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(widget));
-  if (icon_name != nullptr && gtk_icon_theme_has_icon(theme, icon_name)) return;
-  if (icon->rgba.size() < std::size_t{icon->width} * icon->height * 4) return;
-  std::vector<unsigned long> property;  // format 32 means C long on the wire
-  property.reserve(2 + std::size_t{icon->width} * icon->height);
-  property.push_back(icon->width);
-  property.push_back(icon->height);
-  for (std::size_t i = 0; i + 3 < icon->rgba.size(); i += 4) {
-    unsigned long r = icon->rgba[i], g = icon->rgba[i + 1], b = icon->rgba[i + 2],
-                  a = icon->rgba[i + 3];
-    property.push_back((a << 24) | (r << 16) | (g << 8) | b);
+// The compiled-in picture as a pixbuf that owns a copy of its pixels.
+GObjectPtr<GdkPixbuf> icon_picture(const WindowIcon& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) {
+    return {};
   }
-  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
-  Atom net_wm_icon = XInternAtom(display, "_NET_WM_ICON", False);
-  XChangeProperty(display, gdk_x11_surface_get_xid(surface), net_wm_icon, XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(property.data()),
-                  static_cast<int>(property.size()));
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), std::size_t{icon.width} * icon.height * 4);
+  auto picture = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      pixels, GDK_COLORSPACE_RGB, /*has_alpha=*/TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
+  g_bytes_unref(pixels);
+  return picture;
 }
 
 }  // namespace
@@ -43,7 +27,14 @@ GtkWindow* create_main_window(GtkApplication* application, const WindowDefinitio
                               const WindowIcon& icon, const std::string& icon_name) {
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
   gtk_window_set_title(window, definition.title.c_str());
-  gtk_window_set_icon_name(window, icon_name.c_str());
+  // The installed program finds its pictures in the icon theme under the application
+  // identifier. Where the theme lacks them (a program run from its build folder) the window
+  // carries the compiled-in picture instead, which GTK hands to an X11 window manager.
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name.c_str())) {
+    gtk_window_set_icon_name(window, icon_name.c_str());
+  } else if (auto picture = icon_picture(icon)) {
+    gtk_window_set_icon(window, picture.get());
+  }
   gtk_window_set_default_size(window, static_cast<int>(std::lround(definition.inner_size.width)),
                               static_cast<int>(std::lround(definition.inner_size.height)));
   if (definition.min_inner_size) {
@@ -54,10 +45,9 @@ GtkWindow* create_main_window(GtkApplication* application, const WindowDefinitio
   gtk_window_set_resizable(window, definition.resizable);
   gtk_window_set_decorated(window, definition.decorations);
   gtk_window_set_deletable(window, definition.closable);
-  gtk_widget_set_focusable(GTK_WIDGET(window), definition.focusable);
+  gtk_window_set_accept_focus(window, definition.focusable);
   if (definition.maximized) gtk_window_maximize(window);
   if (definition.fullscreen) gtk_window_fullscreen(window);
-  g_signal_connect(window, "realize", G_CALLBACK(set_x11_icon), const_cast<WindowIcon*>(&icon));
   return window;
 }
 

@@ -12,8 +12,8 @@ namespace veltrane {
 
 // A new application window with every setting of `definition` that GTK can express (title,
 // inner size, resizable, decorations, closable, focusable, fullscreen, maximized). Its icon is
-// `icon_name` from the icon theme; on X11, where the theme has no such icon, the pixels of
-// `icon`. It is not shown yet; `icon` must outlive it.
+// `icon_name` from the icon theme; where the theme has no such icon, the pixels of `icon`. It is
+// not shown yet.
 GtkWindow* create_main_window(GtkApplication* application, const WindowDefinition& definition,
                               const WindowIcon& icon, const std::string& icon_name);
 

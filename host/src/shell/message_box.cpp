@@ -10,7 +10,7 @@ void GtkMessageBox::show_message(std::string text) {
     gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent_));
   }
   // The box stays up on its own; the caller does not wait for it.
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_window_destroy), nullptr);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_window_present(GTK_WINDOW(dialog));
 }
 

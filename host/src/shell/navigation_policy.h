@@ -1,7 +1,7 @@
 // What the web view may load and which permissions the page gets.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include "core/permission_table.h"
 #include "core/platform.h"

@@ -1,6 +1,5 @@
 #include "shell/rendering.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +9,6 @@
 
 namespace veltrane {
 namespace {
-
-// Allocations up to this size come from the heap; twice this much freed memory may stay there.
-constexpr int kFrameMemoryBytes = 16 * 1024 * 1024;
 
 std::vector<std::string>& variables_set() {
   static std::vector<std::string> names;
@@ -43,12 +39,6 @@ RenderingChoice rendering_for_this_machine() {
 }
 
 void apply_rendering_environment(const RenderingChoice& choice) {
-  if (choice.keep_frame_memory) {
-    // A window-sized picture (8 MB at 1920 x 1080) comes from the heap and stays there once
-    // freed, rather than being mapped and unmapped at every frame.
-    mallopt(M_MMAP_THRESHOLD, kFrameMemoryBytes);
-    mallopt(M_TRIM_THRESHOLD, 2 * kFrameMemoryBytes);
-  }
   // The choice holds only variables the user left unset or empty, so an empty one is replaced.
   for (const EnvironmentSetting& setting : choice.environment) {
     g_setenv(setting.name.c_str(), setting.value.c_str(), /*overwrite=*/TRUE);

@@ -2,7 +2,7 @@
 // environment, set before GTK starts, and the web view's painting policy.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@ bool gpu_render_node_available();
 // The choice from the render nodes and the process's environment.
 RenderingChoice rendering_for_this_machine();
 
-// Sets the choice's variables in the environment and keeps frame memory when the choice says so.
-// Runs before GTK starts, while the main thread is the only one.
+// Sets the choice's variables in the environment. Runs before GTK starts, while the main thread
+// is the only one.
 void apply_rendering_environment(const RenderingChoice& choice);
 
 // The variables set so far by apply_rendering_environment: they are the program's own, and

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include "shell/glib_ptr.h"
 #include "shell/url_launcher.h"
@@ -29,7 +29,7 @@ std::string webview_helper_folder() {
   if (dladdr(reinterpret_cast<void*>(&webkit_get_major_version), &info) != 0 &&
       info.dli_fname != nullptr && g_path_is_absolute(info.dli_fname)) {
     GCharPtr library_folder(g_path_get_dirname(info.dli_fname));
-    return text_of(GCharPtr(g_build_filename(library_folder.get(), "webkitgtk-6.0", nullptr)));
+    return text_of(GCharPtr(g_build_filename(library_folder.get(), "webkit2gtk-4.1", nullptr)));
   }
   return VELTRANE_WEBKIT_HELPER_DIR;
 }
@@ -58,35 +58,36 @@ void show_missing_runtime_dialog() {
                        gtk_widget_set_margin_start, gtk_widget_set_margin_end}) {
     margin(row, 18);
   }
-  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error");
-  gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
-  gtk_box_append(GTK_BOX(row), icon);
+  gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
 
   GCharPtr link(
       g_markup_printf_escaped("<a href=\"%s\">%s</a>", kRuntimeDownloadUrl, kRuntimeDownloadUrl));
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(label), missing_runtime_text(link.get()).c_str());
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   // A wrapping label needs a width of its own: measured without one, the row's height for an
   // unbounded width disagrees with its minimum height and GTK reports a critical.
   gtk_label_set_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   g_signal_connect(label, "activate-link", G_CALLBACK(on_activate_link), nullptr);
-  gtk_box_append(GTK_BOX(row), label);
-  gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE, 0);
+  gtk_widget_show_all(row);
 
-  // Escape and the close box end in a response too. They would also destroy the dialog, which is
-  // destroyed below once it is dismissed, so closing only hides it. The dialog holds the main
-  // thread until it is dismissed, as a modal dialog does.
-  gtk_window_set_hide_on_close(GTK_WINDOW(dialog), TRUE);
+  // Escape and the close box end in a response too: the dialog's own handler of the delete event
+  // answers first. That event would also destroy the dialog, which is destroyed below once it is
+  // dismissed, so after the answer closing only hides it. The dialog holds the main thread until
+  // it is dismissed, as a modal dialog does.
+  g_signal_connect_after(dialog, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), loop);
   gtk_window_present(GTK_WINDOW(dialog));
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
-  gtk_window_destroy(GTK_WINDOW(dialog));
+  gtk_widget_destroy(dialog);
 }
 
 }  // namespace veltrane

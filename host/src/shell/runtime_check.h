@@ -14,7 +14,7 @@ inline constexpr const char* kRuntimeDownloadUrl = "https://webkitgtk.org/";
 inline constexpr const char* kHelperFolderVariable = "VELTRANE_WEBKIT_HELPER_DIR";
 
 // The folder that holds WebKitWebProcess and WebKitNetworkProcess: the variable above when it
-// is set, else "webkitgtk-6.0" beside the loaded WebKitGTK library, else the folder found when
+// is set, else "webkit2gtk-4.1" beside the loaded WebKitGTK library, else the folder found when
 // the program was built.
 std::string webview_helper_folder();
 

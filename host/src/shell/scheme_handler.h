@@ -2,7 +2,7 @@
 // embedded file set, off the main thread.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include "core/embedded_files.h"
 

@@ -37,20 +37,10 @@ GObjectPtr<WebKitSettings> view_settings(const WindowDefinition& window,
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  // The page is the whole program; bring it back rather than leave an empty window.
+  // The page is the whole program; bring it back rather than leave an empty window. What the
+  // page held is gone with the process, and the query tells the new page so, to tell the user.
   const char* start = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kStartUrlKey));
-  if (start != nullptr) webkit_web_view_load_uri(view, start);
-}
-
-// The web view holds a hidden text view of its own, which turns key presses into editing
-// commands. It can take the keyboard focus: Tab past the page's last control would move the focus
-// into it, where every further Tab is typed into that unseen text and the page is left behind.
-// Without it, Tab past the last control goes round to the page's first one.
-void keep_keyboard_in_page(WebKitWebView* view) {
-  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child != nullptr;
-       child = gtk_widget_get_next_sibling(child)) {
-    if (GTK_IS_TEXT_VIEW(child)) gtk_widget_set_focusable(child, FALSE);
-  }
+  if (start != nullptr) webkit_web_view_load_uri(view, restarted_page_url(start).c_str());
 }
 
 }  // namespace
@@ -62,21 +52,31 @@ DataFolders web_view_data_folders(std::string_view identifier) {
   return DataFolders{data.get(), cache.get()};
 }
 
+std::string restarted_page_url(std::string_view start_url) {
+  std::string url(start_url.substr(0, start_url.find_first_of("?#")));
+  return url + "?" + std::string(kRestartedPageQuery);
+}
+
 WebKitWebView* create_web_view(const WebViewSetup& setup) {
-  auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  auto data = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", setup.folders.data.c_str(), "base-cache-directory",
+      setup.folders.cache.c_str(), nullptr));
+  auto context =
+      GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  // The page runs in WebKit's sandbox: its process sees the system's libraries and the data
+  // folders above, never the user's files. The GTK 3 API leaves it off unless asked, and only
+  // before the first web process starts.
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   register_application_scheme(context.get(), *setup.files);
-  auto session = GObjectPtr<WebKitNetworkSession>::adopt(
-      webkit_network_session_new(setup.folders.data.c_str(), setup.folders.cache.c_str()));
   auto manager = page_scripts(setup.page_scripts);
   auto settings = view_settings(*setup.window, setup.rendering);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "network-session", session.get(),
-      "user-content-manager", manager.get(), "settings", settings.get(), nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                            "user-content-manager", manager.get(), "settings",
+                                            settings.get(), nullptr));
   connect_bridge_handler(view, *setup.router, setup.window->label, setup.webview_label);
   connect_navigation_policy(view, setup.url_scope, setup.launcher);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-  keep_keyboard_in_page(view);
   return view;
 }
 

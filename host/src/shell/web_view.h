@@ -1,8 +1,8 @@
-// The main window's web view: its own network session and data folder, the application
+// The main window's web view: its own web context, data folders and sandbox, the application
 // scheme, the page scripts at document start, the bridge and the navigation policy.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 #include <string_view>
@@ -41,8 +41,14 @@ struct WebViewSetup {
 // nothing until load_start_page().
 WebKitWebView* create_web_view(const WebViewSetup& setup);
 
-// Loads the window definition's start page from the application origin; a crashed web
-// process loads it again.
+// Loads the window definition's start page from the application origin; after its web process
+// ended, the view loads restarted_page_url() of it.
 void load_start_page(WebKitWebView* view, std::string_view start_page);
+
+// The query that tells a page it was loaded again because the web process before it ended.
+inline constexpr std::string_view kRestartedPageQuery = "reload=web-process-ended";
+
+// `start_url` without its query and fragment, with kRestartedPageQuery.
+std::string restarted_page_url(std::string_view start_url);
 
 }  // namespace veltrane

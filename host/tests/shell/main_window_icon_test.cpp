@@ -1,5 +1,5 @@
-// The main window's icon: the application identifier in the icon theme, and on X11 the
-// compiled-in picture where the theme has no icon of that name.
+// The main window's icon: the application identifier in the icon theme, and the compiled-in
+// picture where the theme has no icon of that name, which reaches an X11 window manager too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,8 @@
 // Xlib's macros (None, Bool, Status) clash with GoogleTest's names: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <gdk/x11/gdkx.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace veltrane {
 namespace {
@@ -25,13 +26,13 @@ using testing::TempFolder;
 // The _NET_WM_ICON property of the realized `window`: width, height, pixels, ... Xlib hands
 // 32-bit items over as C longs, sign-extended, so each is cut back to its 32 bits.
 std::vector<unsigned long> net_wm_icon(GtkWindow* window) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(surface));
   Atom type = None;
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(display, gdk_x11_surface_get_xid(surface),
+  XGetWindowProperty(display, gdk_x11_window_get_xid(surface),
                      XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
                      &type, &format, &count, &remaining, &data);
   std::vector<unsigned long> values;
@@ -54,12 +55,14 @@ class MainWindowIcon : public ::testing::Test {
     ASSERT_TRUE(g_application_register(G_APPLICATION(application_.get()), nullptr, nullptr));
   }
   void TearDown() override {
-    if (window_ != nullptr) gtk_window_destroy(window_);
+    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
   }
-  GtkWindow* realized_window(const std::string& icon_name) {
+  // The window as a user gets it: shown and mapped by the window manager's display.
+  GtkWindow* shown_window(const std::string& icon_name) {
     window_ = create_main_window(application_.get(), context_->window(), context_->default_icon(),
                                  icon_name);
-    gtk_widget_realize(GTK_WIDGET(window_));
+    gtk_window_present(window_);
+    EXPECT_TRUE(testing::spin_until([this] { return gtk_widget_get_mapped(GTK_WIDGET(window_)); }));
     return window_;
   }
 
@@ -68,25 +71,25 @@ class MainWindowIcon : public ::testing::Test {
   GtkWindow* window_ = nullptr;
 };
 
-TEST_F(MainWindowIcon, IsTheApplicationIdentifierFromTheIconTheme) {
-  GtkWindow* window = realized_window(context_->identity().identifier);
-  ASSERT_NE(gtk_window_get_icon_name(window), nullptr);
-  EXPECT_STREQ(gtk_window_get_icon_name(window), "com.holvenworks.veltrane");
-}
-
-TEST_F(MainWindowIcon, FallsBackToTheCompiledInPictureOnX11WhenTheThemeLacksIt) {
-  GtkWindow* window = realized_window("com.holvenworks.veltrane.not-in-any-theme");
-  const WindowIcon& icon = context_->default_icon();
-  std::vector<unsigned long> expected = {icon.width, icon.height};
+// The pixels of `icon` in the order _NET_WM_ICON holds them: width, height, then ARGB.
+std::vector<unsigned long> property_of(const WindowIcon& icon) {
+  std::vector<unsigned long> values = {icon.width, icon.height};
   for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4) {
     const unsigned long r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2],
                         a = icon.rgba[i + 3];
-    expected.push_back((a << 24) | (r << 16) | (g << 8) | b);
+    values.push_back((a << 24) | (r << 16) | (g << 8) | b);
   }
-  EXPECT_EQ(net_wm_icon(window), expected);
+  return values;
 }
 
-TEST_F(MainWindowIcon, LeavesTheThemedPicturesToGtkWhenTheThemeHasIt) {
+TEST_F(MainWindowIcon, FallsBackToTheCompiledInPictureWhenTheThemeLacksIt) {
+  GtkWindow* window = shown_window("com.holvenworks.veltrane.not-in-any-theme");
+  EXPECT_EQ(gtk_window_get_icon_name(window), nullptr);
+  ASSERT_NE(gtk_window_get_icon(window), nullptr);
+  EXPECT_EQ(net_wm_icon(window), property_of(context_->default_icon()));
+}
+
+TEST_F(MainWindowIcon, IsTheApplicationIdentifierFromTheThemeWhenTheThemeHasIt) {
   // An icon folder of this test's own, laid out as the install lays out the hicolor theme,
   // holding the 48-pixel picture under a name of the test's own.
   TempFolder folder;
@@ -94,28 +97,33 @@ TEST_F(MainWindowIcon, LeavesTheThemedPicturesToGtkWhenTheThemeHasIt) {
   std::filesystem::create_directories(folder.file("hicolor/48x48/apps"));
   std::filesystem::copy_file(std::string(VELTRANE_REPOSITORY_DIR) + "/host/icons/48x48.png",
                              folder.file("hicolor/48x48/apps/" + name + ".png"));
-  GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
-  // The theme is the display's, shared by later tests: its search path goes back as it was.
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  // The theme is the screen's, shared by later tests: its search path goes back as it was.
   struct RestoredSearchPath {
     GtkIconTheme* theme;
-    char** path;
+    char** path = nullptr;
+    int count = 0;
     ~RestoredSearchPath() {
-      gtk_icon_theme_set_search_path(theme, path);
+      gtk_icon_theme_set_search_path(theme, const_cast<const char**>(path), count);
       g_strfreev(path);
     }
-  } restored{theme, gtk_icon_theme_get_search_path(theme)};
-  gtk_icon_theme_add_search_path(theme, folder.path().c_str());
+  } restored{theme};
+  gtk_icon_theme_get_search_path(theme, &restored.path, &restored.count);
+  gtk_icon_theme_append_search_path(theme, folder.path().c_str());
   ASSERT_TRUE(gtk_icon_theme_has_icon(theme, name.c_str()));
 
+  GtkWindow* window = shown_window(name);
+  ASSERT_NE(gtk_window_get_icon_name(window), nullptr);
+  EXPECT_EQ(std::string(gtk_window_get_icon_name(window)), name);
   // The property holds one picture after another: width, height, width * height pixels.
-  const std::vector<unsigned long> property = net_wm_icon(realized_window(name));
+  const std::vector<unsigned long> property = net_wm_icon(window);
   std::vector<unsigned long> widths;
   for (std::size_t at = 0; at + 1 < property.size(); at += 2 + property[at] * property[at + 1]) {
     widths.push_back(property[at]);
   }
   // GTK wrote the themed 48-pixel picture, and the compiled-in 32-pixel one did not replace it.
   EXPECT_NE(std::ranges::find(widths, 48ul), widths.end()) << ::testing::PrintToString(widths);
-  EXPECT_NE(widths, (std::vector<unsigned long>{32}));
+  EXPECT_NE(property, property_of(context_->default_icon()));
 }
 
 }  // namespace

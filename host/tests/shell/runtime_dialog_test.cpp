@@ -10,17 +10,18 @@ namespace veltrane {
 namespace {
 
 GtkWindow* shown_dialog() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);  // the list keeps its own reference
+  GtkWindow* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr && found == nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
     const char* title = gtk_window_get_title(window);
     if (title != nullptr && std::string(title) == "Error" &&
         gtk_widget_get_visible(GTK_WIDGET(window))) {
-      return window;
+      found = window;
     }
   }
-  return nullptr;
+  g_list_free(toplevels);
+  return found;
 }
 
 TEST(MissingRuntimeDialog, OkEscapeAndTheCloseBoxEachEndItWithoutACritical) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 
 #include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
@@ -14,18 +13,24 @@
 namespace veltrane {
 namespace {
 
-// The chooser window that the dialog has just shown: visible, and not one shown before.
-GtkFileChooser* new_chooser(std::set<GtkWindow*>& seen) {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);  // the list keeps its own reference
+// Marks a chooser window this test has taken: the mark lives on the window object itself, so a
+// new window that the allocator gives the address of an old one carries none.
+inline constexpr const char* kTakenMark = "veltrane-test-taken";
+
+// The chooser window that the dialog has just shown: visible, and not taken before.
+GtkFileChooser* new_chooser() {
+  GtkFileChooser* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr && found == nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
     if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
-        seen.insert(window).second) {
-      return GTK_FILE_CHOOSER(window);
+        g_object_get_data(G_OBJECT(window), kTakenMark) == nullptr) {
+      g_object_set_data(G_OBJECT(window), kTakenMark, GINT_TO_POINTER(1));
+      found = GTK_FILE_CHOOSER(window);
     }
   }
-  return nullptr;
+  g_list_free(toplevels);
+  return found;
 }
 
 struct Opened {
@@ -43,14 +48,13 @@ Opened open_dialog(GtkSaveDialog& dialog, const std::function<void(GtkFileChoose
                             opened.answer = std::move(path);
                             done = true;
                           });
-  static std::set<GtkWindow*> seen;
   GtkFileChooser* chooser = nullptr;
-  EXPECT_TRUE(testing::spin_until([&] { return (chooser = new_chooser(seen)) != nullptr; }));
+  EXPECT_TRUE(testing::spin_until([&] { return (chooser = new_chooser()) != nullptr; }));
   if (chooser == nullptr) return opened;
   GObjectPtr<GFile> folder;
   testing::spin_until(
       [&] {
-        folder = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_current_folder(chooser));
+        folder = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_current_folder_file(chooser));
         return static_cast<bool>(folder);
       },
       5000);
@@ -89,7 +93,7 @@ TEST(SaveDialogStart, ABareNameStartsInTheLastSavedFolderElseDocumentsElseHome) 
   g_mkdir_with_parents(out.c_str(), 0700);
   Opened chosen = open_dialog(dialog, [&out](GtkFileChooser* chooser) {
     auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(out.c_str()));
-    gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+    gtk_file_chooser_set_current_folder_file(chooser, folder.get(), nullptr);
     gtk_file_chooser_set_current_name(chooser, "kept.xml");
     gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   });

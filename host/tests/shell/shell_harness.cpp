@@ -24,8 +24,8 @@ void ensure_gtk() {
     }
     // The program's process always carries its name (the shell gives it one); a test that uses a
     // shell service without a shell, such as the real save dialog, runs under the same name.
-    if (g_get_prgname() == nullptr) g_set_prgname(kPackageName);
-    return gtk_init_check();
+    if (g_get_prgname() == nullptr) g_set_prgname(kApplicationIdentifier);
+    return gtk_init_check(nullptr, nullptr);
   }();
   if (!started) throw std::runtime_error("these tests need a display (run them under xvfb-run)");
 }
@@ -87,7 +87,9 @@ PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folde
 
 PageHarness::~PageHarness() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
-  if (GtkWindow* window = shell_->main_window(); window != nullptr) gtk_window_destroy(window);
+  if (GtkWindow* window = shell_->main_window(); window != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(window));
+  }
   view_.reset();
   // Let the view's last callbacks run before the router and the fakes go away.
   for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {

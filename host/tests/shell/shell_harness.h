@@ -3,7 +3,7 @@
 // the fakes come from the test support that the core tests share.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <expected>
 #include <functional>

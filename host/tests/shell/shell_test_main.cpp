@@ -19,6 +19,11 @@ bool watched_domain(std::string_view domain) {
   return false;
 }
 
+// Said by GLib when an application that was shut down without g_application_run() goes: the
+// tests run the main context themselves and open many shells in one process.
+constexpr std::string_view kShutDownWithoutLoop =
+    "Your application did not unregister from D-Bus before destruction.";
+
 GLogWriterOutput watch_log(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
   // The line still goes out as usual.
   GLogWriterOutput written = g_log_writer_default(level, fields, count, nullptr);
@@ -34,7 +39,8 @@ GLogWriterOutput watch_log(GLogLevelFlags level, const GLogField* fields, gsize 
     if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = text();
   }
   bool fault = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) != 0 ||
-               ((level & G_LOG_LEVEL_WARNING) != 0 && watched_domain(domain));
+               ((level & G_LOG_LEVEL_WARNING) != 0 && watched_domain(domain) &&
+                !message.starts_with(kShutDownWithoutLoop));
   if (fault) {
     if (::testing::UnitTest::GetInstance()->current_test_info() == nullptr) {
       fault_outside_tests = true;

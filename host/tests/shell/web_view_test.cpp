@@ -6,6 +6,7 @@
 #include "core/serving.h"
 #include "shell/bridge_handler.h"
 #include "shell_harness.h"
+#include "x_keyboard.h"
 
 namespace veltrane {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ShellPage, TheWindowIsTheProgramsMainWindowWithTheViewAsItsOnlyChild) {
   gtk_window_get_default_size(window, &width, &height);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
-  EXPECT_EQ(gtk_window_get_child(window), GTK_WIDGET(page_->view()));
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), GTK_WIDGET(page_->view()));
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(page_->view())));
 }
 
@@ -278,11 +279,26 @@ TEST_F(ShellPage, ACallFromADocumentOutsideTheOriginIsRefusedBeforeTheRouter) {
   EXPECT_TRUE(page_->message_box.messages.empty());
 }
 
-TEST_F(ShellPage, TheClipboardReadIsAllowed) {
-  GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
-  gdk_clipboard_set_text(clipboard, "answer from the clipboard");
-  EXPECT_EQ(settle("navigator.clipboard.readText()"),
-            (json{{"value", "answer from the clipboard"}}));
+TEST_F(ShellPage, TheClipboardReadIsAllowedWhenTheUserAsksForIt) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "answer from the clipboard",
+                         -1);
+  // The web view lets a page read the clipboard only in answer to the user's own action, as the
+  // page's clipboard button is: a real key press starts the read.
+  auto armed = page_->call(
+      "window.clipboardRead = null;"
+      "document.addEventListener('keydown', () => navigator.clipboard.readText().then("
+      "  (text) => { window.clipboardRead = {value: text}; },"
+      "  (error) => { window.clipboardRead = {error: String(error)}; }), {once: true});"
+      "return true;");
+  ASSERT_TRUE(armed.has_value()) << armed.error();
+  testing::XKeyboard keyboard(page_->view());
+  ASSERT_TRUE(keyboard.press({"x"}));
+  json read;
+  spin_until([&] {
+    read = page_->call("return window.clipboardRead;").value_or(json());
+    return !read.is_null();
+  });
+  EXPECT_EQ(read, (json{{"value", "answer from the clipboard"}}));
 }
 
 TEST_F(ShellPage, ACrashedWebProcessLoadsTheStartPageAgain) {
@@ -293,7 +309,8 @@ TEST_F(ShellPage, ACrashedWebProcessLoadsTheStartPageAgain) {
   ASSERT_TRUE(page_->wait_for_load());
   webkit_web_view_terminate_web_process(page_->view());
   ASSERT_TRUE(page_->wait_for_load());
-  EXPECT_EQ(page_->uri(), "veltrane://localhost/index.html");
+  // The query tells the new page that what the old one held is gone.
+  EXPECT_EQ(page_->uri(), "veltrane://localhost/index.html?reload=web-process-ended");
   auto after = page_->call("return [typeof window.mark, typeof hostBridge.requestSavePath];");
   EXPECT_EQ(after.value_or(json()), (json{"undefined", "function"}));
 }

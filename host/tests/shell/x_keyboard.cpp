@@ -8,7 +8,7 @@
 #include "shell_harness.h"
 
 // Last: the X headers define names such as None and Status as macros.
-#include <gdk/x11/gdkx.h>
+#include <gdk/gdkx.h>
 
 namespace veltrane::testing {
 namespace {
@@ -52,10 +52,11 @@ bool run_tool(std::vector<std::string> argv) {
 
 }  // namespace
 
-XKeyboard::XKeyboard(WebKitWebView* view) {
-  GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(GTK_WIDGET(view)));
-  if (surface != nullptr && GDK_IS_X11_SURFACE(surface)) {
-    window_ = std::to_string(gdk_x11_surface_get_xid(surface));
+XKeyboard::XKeyboard(WebKitWebView* view)
+    : toplevel_(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)))) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(toplevel_));
+  if (window != nullptr && GDK_IS_X11_WINDOW(window)) {
+    window_ = std::to_string(gdk_x11_window_get_xid(window));
   }
 }
 
@@ -63,8 +64,8 @@ bool XKeyboard::focus_window() {
   if (focused_) return true;
   if (window_.empty()) return false;
   focused_ = run_tool({"xdotool", "windowfocus", "--sync", window_});
-  // The toolkit takes a moment to treat a newly focused window as active.
-  spin_until([] { return false; }, 300);
+  // Keys reach the page once the toolkit has seen the focus arrive and made the window active.
+  focused_ = focused_ && spin_until([this] { return gtk_window_is_active(toplevel_) == TRUE; }, 5000);
   return focused_;
 }
 

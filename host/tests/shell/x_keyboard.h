@@ -2,7 +2,7 @@
 // through the X server (xdotool's XTEST keys), the way a user's keyboard reaches the program.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@ class XKeyboard {
 
  private:
   bool focus_window();
+  GtkWindow* toplevel_;  // the view's window
   std::string window_;
   bool focused_ = false;
 };
