@@ -11,6 +11,8 @@
       .then(() => undefined);
   }
 
+  // Replaced as a whole: some script hosts keep the old value when a property is defined again.
+  delete global.hostBridge;
   Object.defineProperty(global, 'hostBridge', {
     value: Object.freeze(Object.assign({}, bridge, { writeTextToPath })),
     writable: false,
