@@ -149,8 +149,9 @@ def check_tree(root, version, release_date):
         expect(fields.get("Exec") == "veltrane-desktop", f"desktop entry Exec: {fields.get('Exec')}")
         expect(fields.get("Icon") == APP_ID, f"desktop entry Icon: {fields.get('Icon')}")
         expect(bool(fields.get("Comment")), "desktop entry has a Comment")
-        # An X11 desktop matches the window to the entry by the class GTK gives it.
-        expect(fields.get("StartupWMClass") == "veltrane-desktop",
+        # An X11 desktop matches the window to the entry by the class GTK gives it: the
+        # application identifier, as the window's Wayland app_id is.
+        expect(fields.get("StartupWMClass") == APP_ID,
                f"desktop entry StartupWMClass: {fields.get('StartupWMClass')}")
 
     metainfo = root / f"usr/share/metainfo/{APP_ID}.metainfo.xml"
