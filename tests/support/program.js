@@ -90,11 +90,12 @@ function createProfile() {
 }
 
 // The page's local storage as the web view keeps it on disk under the data folder: one
-// database per origin, values stored as UTF-16. Gives {origin folder: {key: value}}.
+// database per origin (localstorage/<origin>.localstorage), values stored as UTF-16. Gives
+// {database file: {key: value}}.
 const readStorageScript = `
 import glob, json, os, sqlite3, sys
 found = {}
-pattern = os.path.join(sys.argv[1], '**', 'LocalStorage', '*.sqlite3')
+pattern = os.path.join(sys.argv[1], '**', 'localstorage', '*.localstorage')
 for name in glob.glob(pattern, recursive=True):
     connection = sqlite3.connect('file:' + name + '?mode=ro', uri=True)
     rows = connection.execute('SELECT key, value FROM ItemTable').fetchall()
