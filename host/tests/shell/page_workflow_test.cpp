@@ -140,5 +140,86 @@ TEST_F(ProgramPage, AnAnswerWithABrokenDocumentIsRefusedAndLeavesNothingToSave) 
   EXPECT_TRUE(page_->save_dialog.calls.empty());
 }
 
+// A paste of the text that `build_expression` makes in the page, then the status line once it shows
+// an error, and what landed in the text area.
+std::string paste_built_answer(const std::string& build_expression) {
+  return "const status = document.getElementById('processing-status');"
+         "const area = document.getElementById('extraction-text');"
+         "const data = new DataTransfer(); data.setData('text/plain', " +
+         build_expression +
+         ");"
+         "area.dispatchEvent(new ClipboardEvent('paste',"
+         "  {clipboardData: data, bubbles: true, cancelable: true}));"
+         "for (let i = 0; i < 600 && status.dataset.kind !== 'error'; i++)"
+         "  await new Promise((resolve) => setTimeout(resolve, 50));"
+         "return {key: status.getAttribute('data-i18n-dynamic') || '',"
+         "  kind: status.dataset.kind || '', length: area.value.length,"
+         "  enabled: !document.getElementById('download-result').disabled};";
+}
+
+TEST_F(ProgramPage, AnswersFarBeyondAnyRealOneAreRefusedBeforeTheyLandOrParse) {
+  struct Case {
+    const char* name;
+    std::string build;  // page script that makes the pasted text
+    const char* key;
+  };
+  const std::string marked_state = R"JS(((inner) => ['[[[VELTRANE2_RESULT_A_BEGIN_4_2]]]', inner,
+      '[[[VELTRANE2_RESULT_A_END_4_2]]]', '[[[VELTRANE2_RESULT_B_BEGIN_4_2]]]', inner,
+      '[[[VELTRANE2_RESULT_B_END_4_2]]]'].join('\n')))JS";
+  const Case cases[] = {
+      {"more than 16 MiB of text", "'x'.repeat(16 * 1024 * 1024 + 1)", "status.tooLarge"},
+      {"one element with 100,000 attributes",
+       marked_state + R"JS(('<veltrane_state><work_identity ' + Array.from({length: 100000},
+           (_, i) => 'a' + i + '="1"').join(' ') + '/></veltrane_state>'))JS",
+       "status.tooComplex"},
+      {"30,000 namespace declarations",
+       marked_state + R"JS(('<veltrane_state>' + Array.from({length: 30000},
+           (_, i) => '<n xmlns:p' + i + '="urn:' + i + '"/>').join('') + '</veltrane_state>'))JS",
+       "status.tooComplex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto refused = page_->call(paste_built_answer(c.build), 60000);
+    ASSERT_TRUE(refused.has_value()) << refused.error();
+    EXPECT_EQ((*refused)["key"], c.key);
+    EXPECT_EQ((*refused)["kind"], "error");
+    EXPECT_EQ((*refused)["enabled"], false);
+    // An oversized paste never lands in the text area.
+    if (std::string(c.key) == "status.tooLarge") {
+      EXPECT_EQ((*refused)["length"], 0);
+    }
+  }
+}
+
+TEST_F(ProgramPage, AfterTheWebProcessEndedTheNewPageTellsOnceWhatWasLost) {
+  load_start_page(page_->view(), "index.html");
+  ASSERT_TRUE(page_->wait_for_load());
+  auto pasted = page_->call(
+      "const area = document.getElementById('extraction-text');"
+      "area.value = 'an answer being worked on'; return area.value;");
+  ASSERT_EQ(pasted.value_or(json()), json("an answer being worked on"));
+  webkit_web_view_terminate_web_process(page_->view());
+  ASSERT_TRUE(page_->wait_for_load());
+  auto told = page_->call(
+      "const status = document.getElementById('processing-status');"
+      "for (let i = 0; i < 200 && !status.textContent; i++)"
+      "  await new Promise((resolve) => setTimeout(resolve, 25));"
+      "return {text: status.textContent, kind: status.dataset.kind, search: location.search,"
+      "  area: document.getElementById('extraction-text').value};");
+  ASSERT_TRUE(told.has_value()) << told.error();
+  EXPECT_EQ(*told, (json{{"text",
+                          "The page had to be restarted, and the pasted extraction result and any "
+                          "prepared Veltrane file were lost. Load or paste the result again."},
+                         {"kind", "error"},
+                         {"search", ""},
+                         {"area", ""}}));
+  // A later load of the page as the address now stands says nothing of it.
+  ASSERT_TRUE(page_->load_url(page_->uri()));
+  auto later = page_->call(
+      "await new Promise((resolve) => setTimeout(resolve, 300));"
+      "return document.getElementById('processing-status').dataset.kind || '';");
+  EXPECT_EQ(later.value_or(json()), json(""));
+}
+
 }  // namespace
 }  // namespace veltrane
