@@ -1,8 +1,9 @@
-// The bare baseline: a GTK window of the program's size with one WebKitGTK view, nothing set
+// The bare baseline: a GTK 3 window of the program's size with one WebKitGTK view, nothing set
 // but the platform's defaults. Given a folder, it loads that folder's start page, every file of
 // it held in memory, read before the window opens; without one it shows a small still page.
+// With --sandbox its web process runs in WebKit's sandbox, as the program's does.
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 namespace {
 
 std::map<std::string, std::string> files;  // "/css/main.css" -> bytes
+bool sandboxed = false;
 
 constexpr const char* kStillPage =
     "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Baseline</title>"
@@ -43,19 +45,25 @@ void activate(GtkApplication* application, gpointer) {
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   WebKitWebContext* context = webkit_web_context_new();
+  if (sandboxed) webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "baseline", serve, nullptr, nullptr);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   g_object_unref(context);
-  gtk_window_set_child(GTK_WINDOW(window), view);
+  gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "baseline://localhost/index.html");
-  gtk_window_present(GTK_WINDOW(window));
+  gtk_widget_show_all(window);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--sandbox") {
+    sandboxed = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 2) {
-    g_printerr("usage: %s [interface folder]\n", argv[0]);
+    g_printerr("usage: %s [--sandbox] [interface folder]\n", argv[0]);
     return 2;
   }
   if (argc < 2) files["/index.html"] = kStillPage;

@@ -6,10 +6,15 @@
 //   idle               optionally closes the open dialogs (VELTRANE_PROBE_DIALOG=closed), lets
 //                      the page settle, and reports the CPU time and the resident memory of all
 //                      those processes over the next 10 s of waiting, and the CPU time of the
-//                      settling apart; then ends the program.
+//                      settling apart; then ends the program;
+//   processes          once the page has settled, reports each of those processes: its name, peak
+//                      and present resident memory, proportional memory, and which GL drivers
+//                      it maps; then ends the program.
+// It removes itself from LD_PRELOAD, so that the processes the program starts run unprobed (a
+// sandboxed web process could not open it anyway).
 #include <dlfcn.h>
 #include <unistd.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +115,58 @@ long long ticks_at_settle = 0;
 gint64 idle_started_us = 0;
 gint64 settle_started_us = 0;
 std::string dialog_state = "none";
+std::string running_animations = "unknown";
+
+// The GL parts of a process's mappings: the dispatch libraries, Mesa's drivers and LLVM.
+std::string gl_libraries(const std::string& dir) {
+  static constexpr const char* kNames[] = {"libGLX_mesa", "libEGL_mesa",   "libGLX.so", "libEGL.so",
+                                           "libGL.so",    "libGLdispatch", "libepoxy",  "_dri.so",
+                                           "libgallium",  "libLLVM",       "libglapi",  "libgbm"};
+  std::set<std::string> found;
+  std::ifstream in(dir + "/maps");
+  std::string line;
+  while (std::getline(in, line)) {
+    auto slash = line.rfind('/');
+    if (slash == std::string::npos) continue;
+    std::string file = line.substr(slash + 1);
+    for (const char* name : kNames) {
+      if (file.find(name) != std::string::npos) found.insert(file);
+    }
+  }
+  std::string text;
+  for (const auto& file : found) text += (text.empty() ? "" : ",") + file;
+  return text.empty() ? "none" : text;
+}
+
+long rollup_kib(const std::string& dir, const char* key) {
+  std::ifstream in(dir + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+  }
+  return 0;
+}
+
+gboolean report_processes(gpointer) {
+  long all_hwm = 0, all_rss = 0, all_pss = 0;
+  for (const auto& [pid, process] : our_processes()) {
+    long hwm = status_kib(process.dir, "VmHWM:"), rss = status_kib(process.dir, "VmRSS:");
+    long pss = rollup_kib(process.dir, "Pss:");
+    all_hwm += hwm;
+    all_rss += rss;
+    all_pss += pss;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "process pid=%s name=%s hwm_kib=%ld rss_kib=%ld pss_kib=%ld gl=", pid.c_str(),
+                  process.name.c_str(), hwm, rss, pss);
+    say(text + gl_libraries(process.dir));
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "processes hwm_kib=%ld rss_kib=%ld pss_kib=%ld", all_hwm,
+                all_rss, all_pss);
+  say(text);
+  _exit(0);
+}
 
 gboolean report_memory(gpointer) {
   say("memory " + memory_line("VmHWM:"));
@@ -123,8 +180,10 @@ gboolean report_idle(gpointer) {
   double settled = static_cast<double>(idle_started_us - settle_started_us) / 1e6;
   char text[200];
   std::snprintf(text, sizeof text,
-                "idle cpu_s=%.3f waited_s=%.3f dialog=%s settle_cpu_s=%.3f settle_s=%.3f ", seconds,
-                waited, dialog_state.c_str(), settling, settled);
+                "idle cpu_s=%.3f waited_s=%.3f dialog=%s animations=%s settle_cpu_s=%.3f "
+                "settle_s=%.3f ",
+                seconds, waited, dialog_state.c_str(), running_animations.c_str(), settling,
+                settled);
   say(text + memory_line("VmRSS:"));
   _exit(0);
 }
@@ -134,17 +193,23 @@ void dialog_checked(GObject* view, GAsyncResult* result, gpointer) {
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   if (value != nullptr) {
     char* text = jsc_value_to_string(value);
-    dialog_state = text;
+    std::string both = text;  // "open 3": the dialog's state and the running animations
+    auto space = both.find(' ');
+    dialog_state = both.substr(0, space);
+    if (space != std::string::npos) running_animations = both.substr(space + 1);
     g_free(text);
     g_object_unref(value);
   }
 }
 
 gboolean start_idle(gpointer) {
-  // The open dialogs as the wait begins, so that a figure always says what lay on the page.
-  webkit_web_view_evaluate_javascript(probed_view,
-                                      "document.querySelector('dialog[open]') ? 'open' : 'closed'",
-                                      -1, nullptr, nullptr, nullptr, dialog_checked, nullptr);
+  // The open dialogs and the running animations as the wait begins, so that a figure always
+  // says what lay on the page and what moved on it.
+  webkit_web_view_evaluate_javascript(
+      probed_view,
+      "(document.querySelector('dialog[open]') ? 'open' : 'closed') + ' ' + "
+      "document.getAnimations().filter((a) => a.playState === 'running').length",
+      -1, nullptr, nullptr, nullptr, dialog_checked, nullptr);
   ticks_at_start = total_ticks();
   idle_started_us = g_get_monotonic_time();
   g_timeout_add(kIdleMs, report_idle, nullptr);
@@ -153,6 +218,10 @@ gboolean start_idle(gpointer) {
 
 void after_shown() {
   const char* mode = g_getenv("VELTRANE_PROBE");
+  if (mode != nullptr && std::strcmp(mode, "processes") == 0) {
+    g_timeout_add(kIdleSettleMs, report_processes, nullptr);
+    return;
+  }
   if (mode == nullptr || std::strcmp(mode, "idle") != 0) {
     // Let the page's scripts settle before the peak memory is read.
     g_timeout_add(kSettleMs, report_memory, nullptr);
@@ -203,6 +272,8 @@ void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   probed_view = view;
   poll_translation(nullptr);
 }
+
+__attribute__((constructor)) void leave_children_unprobed() { unsetenv("LD_PRELOAD"); }
 
 }  // namespace
 

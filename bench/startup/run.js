@@ -1,15 +1,20 @@
 'use strict';
-// Start-up and waiting benchmarks of the real program against bare GTK + WebKitGTK windows of
-// the same size, run alternately in one session, in the default environment (only the XDG
+// Start-up and waiting benchmarks of the real program against bare GTK 3 + WebKitGTK 4.1 windows
+// of the same size, run alternately in one session, in the default environment (only the XDG
 // folders are fresh, so that each run is a first start).
-//   node bench/startup/run.js [startup] [runs]   time to the translated page and peak memory,
-//       against a bare window showing a small still page and, isolating the host, against the
-//       bare window loading the program's own page; and the stripped size of the executable.
-//   node bench/startup/run.js idle [runs]        CPU time and resident memory over 10 s of
-//       waiting once the page has settled (7 s after it shows, or after the dialog is closed),
-//       with the information dialog open (first start) and closed, against the bare window
-//       showing the still page; and, apart, the CPU time of the settling.
-// Starts its own Xvfb when there is no display.
+//   node bench/startup/run.js [startup] [runs] [options]   time to the translated page, CPU
+//       time to it and peak memory, against a bare window showing a small still page (with and
+//       without WebKit's sandbox, which the program turns on) and, isolating the host, against the
+//       sandboxed bare window loading the program's own page; and the stripped executable's size.
+//   node bench/startup/run.js idle [runs] [options]        CPU time and resident memory over
+//       10 s of waiting once the page has settled (7 s after it shows, or after the dialog is
+//       closed), with the information dialog open (first start) and closed, against the bare
+//       windows showing the still page; and, apart, the CPU time of the settling.
+// Options:
+//   --wayland             runs everything in a headless Weston of its own instead of X11
+//   --program=PATH        the program to measure (else $VELTRANE_DESKTOP, else build/bench's)
+//   --variant=NAME=VALUE  adds a contender: the program with that one variable set (repeatable)
+// On X11 it starts its own Xvfb when there is no display.
 const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -17,40 +22,96 @@ const path = require('node:path');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = path.join(ROOT, 'build', 'bench-startup');
-const PROGRAM = process.env.VELTRANE_DESKTOP || path.join(ROOT, 'build', 'host', 'veltrane-desktop');
-const MODE = process.argv[2] === 'idle' ? 'idle' : 'startup';
-const RUNS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) || (MODE === 'idle' ? 5 : 10));
+const ARGS = process.argv.slice(2);
+const option = (name) => ARGS.filter((a) => a.startsWith(`--${name}=`)).map((a) => a.slice(name.length + 3));
+const PROGRAM = path.resolve(option('program')[0] || process.env.VELTRANE_DESKTOP
+  || path.join(ROOT, 'build', 'bench', 'veltrane-desktop'));
+const WAYLAND = ARGS.includes('--wayland');
+const VARIANTS = option('variant').map((text) => {
+  const equals = text.indexOf('=');
+  if (equals < 1) throw new Error(`--variant=${text}: give NAME=VALUE`);
+  return [text.slice(0, equals), text.slice(equals + 1)];
+});
+const MODE = ARGS[0] === 'idle' ? 'idle' : 'startup';
+const RUNS = Number(ARGS.find((a) => /^\d+$/.test(a)) || (MODE === 'idle' ? 5 : 10));
 // What the test runner forces for its own speed; a benchmark measures what a user gets.
-const FORCED = ['GSK_RENDERER', 'GDK_DEBUG', 'GTK_A11Y', 'NO_AT_BRIDGE', 'GSETTINGS_BACKEND',
-  'LIBGL_ALWAYS_SOFTWARE', 'WEBKIT_DISABLE_DMABUF_RENDERER', 'WEBKIT_DISABLE_COMPOSITING_MODE',
-  'WEBKIT_FORCE_COMPOSITING_MODE', 'WEBKIT_SKIA_ENABLE_CPU_RENDERING'];
+const FORCED = ['GSK_RENDERER', 'GDK_DEBUG', 'GDK_GL', 'GTK_A11Y', 'NO_AT_BRIDGE',
+  'GSETTINGS_BACKEND', 'LIBGL_ALWAYS_SOFTWARE', 'WEBKIT_DISABLE_DMABUF_RENDERER',
+  'WEBKIT_DISABLE_COMPOSITING_MODE', 'WEBKIT_FORCE_COMPOSITING_MODE',
+  'WEBKIT_SKIA_ENABLE_CPU_RENDERING', '__EGL_VENDOR_LIBRARY_FILENAMES'];
 
-if (!process.env.DISPLAY) {
+if (!WAYLAND && !process.env.DISPLAY) {
   const args = ['-a', '-s', '-screen 0 1280x1024x24 -nolisten tcp', process.execPath, __filename,
-    ...process.argv.slice(2)];
+    ...ARGS];
   execFileSync('xvfb-run', args, { stdio: 'inherit' });
   process.exit(0);
 }
 
 execFileSync('cmake', ['-S', __dirname, '-B', BUILD, '-DCMAKE_BUILD_TYPE=Release'], { stdio: 'ignore' });
 execFileSync('cmake', ['--build', BUILD, '-j2'], { stdio: 'inherit' });
-if (!fs.existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make host first`);
+if (!fs.existsSync(PROGRAM)) {
+  throw new Error(`${PROGRAM} is missing: build it with cmake -S host -B build/bench`);
+}
 
 const BARE = path.join(BUILD, 'startup-baseline');
+const bare = 'bare window, still page';
+const sandboxed = 'bare window, sandboxed';
 const contenders = MODE === 'idle' ? {
-  'bare window, still page': { command: [BARE, []], env: { VELTRANE_PROBE: 'idle' } },
+  [bare]: { command: [BARE, []], env: { VELTRANE_PROBE: 'idle' } },
+  [sandboxed]: { command: [BARE, ['--sandbox']], env: { VELTRANE_PROBE: 'idle' } },
   'program, dialog open': { command: [PROGRAM, []], env: { VELTRANE_PROBE: 'idle' } },
   'program, dialog closed': { command: [PROGRAM, []],
     env: { VELTRANE_PROBE: 'idle', VELTRANE_PROBE_DIALOG: 'closed' } },
 } : {
-  'bare window, still page': { command: [BARE, []] },
-  'bare window, program page': { command: [BARE, [path.join(ROOT, 'src')]] },
+  [bare]: { command: [BARE, []] },
+  [sandboxed]: { command: [BARE, ['--sandbox']] },
+  'bare sandboxed, program page': { command: [BARE, ['--sandbox', path.join(ROOT, 'src')]] },
   program: { command: [PROGRAM, []] },
 };
+const programs = Object.keys(contenders).filter((name) => name.startsWith('program'));
+for (const [name, value] of VARIANTS) {
+  for (const subject of programs) {
+    const { command, env } = contenders[subject];
+    contenders[`${subject}, ${name}=${value}`] = { command, env: { ...env, [name]: value } };
+  }
+}
 
 const removed = FORCED.filter((name) => name in process.env);
 const defaultEnvironment = { ...process.env };
 for (const name of removed) delete defaultEnvironment[name];
+
+// One runtime folder for the session, as a desktop session has: the accessibility bus that the
+// first run starts lives there for all the runs after it, and the sandbox can reach it.
+const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-bench-runtime-'));
+fs.chmodSync(runtime, 0o700);
+defaultEnvironment.XDG_RUNTIME_DIR = runtime;
+let weston = null;
+process.on('exit', () => {
+  // What our runs left running in that folder (the accessibility bus), then Weston.
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const environ = fs.readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
+      if (environ.includes(`XDG_RUNTIME_DIR=${runtime}`) && Number(pid) !== weston?.pid) {
+        process.kill(Number(pid));
+      }
+    } catch (error) { /* gone, or not ours */ }
+  }
+  if (weston) weston.kill();
+  fs.rmSync(runtime, { recursive: true, force: true });
+});
+if (WAYLAND) {
+  // A headless Weston of our own for the whole session.
+  const socket = `bench-${process.pid}`;
+  weston = spawn('weston', ['--backend=headless-backend.so', `--socket=${socket}`, '--idle-time=0'],
+    { env: defaultEnvironment, stdio: 'ignore' });
+  const deadline = Date.now() + 10000;
+  while (!fs.existsSync(path.join(runtime, socket))) {
+    if (Date.now() > deadline || weston.exitCode !== null) throw new Error('weston did not start');
+    execFileSync('sleep', ['0.1']);
+  }
+  delete defaultEnvironment.DISPLAY;
+  Object.assign(defaultEnvironment, { WAYLAND_DISPLAY: socket, GDK_BACKEND: 'wayland' });
+}
 
 function once({ command: [command, args], env: extra = {} }) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-bench-'));
@@ -78,7 +139,7 @@ function once({ command: [command, args], env: extra = {} }) {
       const memory = /host_kib=(\d+) web_kib=(\d+) network_kib=(\d+) all_kib=(\d+)/.exec(text);
       const shownCpu = /probe shown cpu_s=([\d.]+)/.exec(text);
       const idle = new RegExp('probe idle cpu_s=([\\d.]+) waited_s=([\\d.]+) dialog=(\\w+) '
-        + 'settle_cpu_s=([\\d.]+) settle_s=([\\d.]+)').exec(text);
+        + 'animations=(\\w+) settle_cpu_s=([\\d.]+) settle_s=([\\d.]+)').exec(text);
       if (shownMs === null || !memory || (MODE === 'idle' && !idle)) {
         reject(new Error(`${command} gave no figures:\n${text}`));
         return;
@@ -87,7 +148,8 @@ function once({ command: [command, args], env: extra = {} }) {
         ms: shownMs, startCpuS: shownCpu ? Number(shownCpu[1]) : null, hostMib: memory[1] / 1024, webMib: memory[2] / 1024,
         networkMib: memory[3] / 1024, allMib: memory[4] / 1024,
         cpuS: idle ? Number(idle[1]) * 10 / Number(idle[2]) : null, dialog: idle ? idle[3] : null,
-        settleCpuS: idle ? Number(idle[4]) : null, settleS: idle ? Number(idle[5]) : null,
+        animations: idle ? idle[4] : null, settleCpuS: idle ? Number(idle[5]) : null,
+        settleS: idle ? Number(idle[6]) : null,
       });
     });
   });
@@ -116,9 +178,10 @@ const load = () => os.loadavg().map((value) => value.toFixed(2)).join(' ');
 function report(samples, key, label, unit, goals) {
   console.log(`\n${label} (${unit}): median [min..max]`);
   const names = Object.keys(samples);
+  const width = Math.max(...names.map((name) => name.length)) + 2;
   for (const name of names) {
     const values = samples[name].map((s) => s[key]);
-    console.log(`  ${name.padEnd(28)} ${median(values).toFixed(2).padStart(9)} [${spread(values)}]`);
+    console.log(`  ${name.padEnd(width)} ${median(values).toFixed(2).padStart(9)} [${spread(values)}]`);
   }
   for (const [subject, baseline, goal] of goals) {
     const ratios = samples[subject].map((s, i) => s[key] / samples[baseline][i][key]);
@@ -128,45 +191,62 @@ function report(samples, key, label, unit, goals) {
   }
 }
 
+// Each program contender against both bare windows, with the goal; each variant also against the
+// program as it stands.
+function against(subjects, goal) {
+  const rows = [];
+  for (const subject of subjects) {
+    rows.push([subject, bare, goal], [subject, sandboxed, goal]);
+    const plain = programs.find((name) => subject.startsWith(`${name}, `) && VARIANTS.length);
+    if (plain && !programs.includes(subject)) rows.push([subject, plain, null]);
+  }
+  return rows;
+}
+
 (async () => {
   const names = Object.keys(contenders);
   const samples = Object.fromEntries(names.map((name) => [name, []]));
-  console.log(`mode ${MODE}, ${RUNS} rounds, contenders alternated; load average at start ${load()}`);
+  const subjects = names.filter((name) => name.startsWith('program'));
+  console.log(`mode ${MODE} on ${WAYLAND ? 'Wayland (headless Weston)' : 'X11'}, ${RUNS} rounds, `
+    + `contenders alternated; program ${PROGRAM}`);
+  console.log(`load average at start ${load()}`);
   if (removed.length) console.log(`left out of the environment: ${removed.join(', ')}`);
   for (const name of names) await once(contenders[name]);  // warms the disk cache
+  const loads = [];
   for (let round = 0; round < RUNS; round += 1) {
     // Each round starts with the next contender, so that none always runs first.
     const order = names.map((_, i) => names[(i + round) % names.length]);
     for (const name of order) samples[name].push(await once(contenders[name]));
+    loads.push(os.loadavg()[0]);
   }
-  const bare = 'bare window, still page';
+  console.log(`load average (1 min) after each round: ${loads.map((l) => l.toFixed(2)).join(' ')}`);
   if (MODE === 'idle') {
-    for (const name of names.slice(1)) {
-      const states = new Set(samples[name].map((s) => s.dialog));
-      console.log(`${name}: dialog during the wait ${[...states].join(', ')}`);
+    for (const name of names) {
+      const states = new Set(samples[name].map((s) => `dialog ${s.dialog}, ${s.animations} running animations`));
+      console.log(`${name}: during the wait ${[...states].join('; ')}`);
     }
     report(samples, 'cpuS', 'CPU time over 10 s of waiting, all processes', 'core-seconds',
-      names.slice(1).map((name) => [name, bare, null]));
-    for (const name of names.slice(1)) {
+      against(subjects, null));
+    for (const name of subjects) {
       const m = median(samples[name].map((s) => s.cpuS));
-      console.log(`  ${name}: ${m.toFixed(2)} core-seconds per 10 s, goal <= 2: ${m <= 2 ? 'met' : 'NOT met'}`);
+      console.log(`  ${name}: ${m.toFixed(2)} core-seconds per 10 s, goal <= 0.5: ${m <= 0.5 ? 'met' : 'NOT met'}`);
     }
     const settle = median(samples[names[0]].map((s) => s.settleS));
     report(samples, 'settleCpuS',
-      `CPU time while the page settles, the ${settle.toFixed(1)} s before the wait`, 'core-seconds', names.slice(1).map((name) => [name, bare, null]));
+      `CPU time while the page settles, the ${settle.toFixed(1)} s before the wait`, 'core-seconds',
+      against(subjects, null));
     report(samples, 'allMib', 'resident memory at the end of the wait, all processes', 'MiB',
-      names.slice(1).map((name) => [name, bare, null]));
+      against(subjects, null));
   } else {
-    const same = 'bare window, program page';
-    report(samples, 'ms', 'start to translated page shown', 'ms',
-      [['program', bare, 1.15], ['program', same, null]]);
+    const same = 'bare sandboxed, program page';
+    const withSame = (rows) => [...rows, ['program', same, null]];
+    report(samples, 'ms', 'start to translated page shown', 'ms', withSame(against(subjects, 0.95)));
     // Less touched by other work on the machine than the wall time above.
     report(samples, 'startCpuS', 'CPU time of all processes up to the translated page', 'core-seconds',
-      [['program', bare, null], ['program', same, null]]);
-    for (const [key, label, goal] of [['allMib', 'all processes', 0.8], ['hostMib', 'host', null],
+      withSame(against(subjects, null)));
+    for (const [key, label, goal] of [['allMib', 'all processes', 0.75], ['hostMib', 'host', null],
       ['webMib', 'web process', null], ['networkMib', 'network process', null]]) {
-      report(samples, key, `peak resident memory, ${label}`, 'MiB',
-        [['program', bare, goal], ['program', same, null]]);
+      report(samples, key, `peak resident memory, ${label}`, 'MiB', withSame(against(subjects, goal)));
     }
     const size = strippedSize(PROGRAM);
     const limit = 1.5 * 1024 * 1024;
