@@ -12,6 +12,7 @@ namespace veltrane {
 namespace {
 
 inline constexpr const char* kStartUrlKey = "veltrane-start-url";
+inline constexpr const char* kTabRoundKey = "veltrane-tab-round";
 
 GObjectPtr<WebKitUserContentManager> page_scripts(const std::vector<std::string_view>& scripts) {
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -41,6 +42,124 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   // page held is gone with the process, and the query tells the new page so, to tell the user.
   const char* start = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kStartUrlKey));
   if (start != nullptr) webkit_web_view_load_uri(view, restarted_page_url(start).c_str());
+}
+
+// Tab past the page's last control (or Shift+Tab before its first) makes WebKit hand the focus
+// to the window, with no element of the page focused any more, and pass the key itself on to the
+// window as well. The window holds no other control, so it would give the focus straight back to
+// the web view itself: a Tab stop of its own, which a screen reader announces as the bare view.
+// Instead the view keeps the focus and the page gets the key once more: with nothing focused, the
+// page's own order goes on at its first control (or, backwards, at its last), as a browser's tab
+// goes round its page.
+struct TabRound {
+  guint32 last_key_time = 0;  // of the user's last key press in the view
+  bool sent = false;          // a key went to the page again for that press
+};
+
+TabRound& tab_round_of(GtkWidget* view) {
+  auto* round = static_cast<TabRound*>(g_object_get_data(G_OBJECT(view), kTabRoundKey));
+  if (round == nullptr) {
+    round = new TabRound;
+    g_object_set_data_full(G_OBJECT(view), kTabRoundKey, round,
+                           [](gpointer data) { delete static_cast<TabRound*>(data); });
+  }
+  return *round;
+}
+
+void send_tab(GtkWidget* view, bool backward) {
+  GdkWindow* window = gtk_widget_get_window(view);
+  if (window == nullptr) return;
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 keycode = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Tab, &keys,
+                                        &count) &&
+      count > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = backward ? GDK_SHIFT_MASK : 0;
+    event->key.keyval = backward ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab;
+    event->key.hardware_keycode = keycode;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_widget_event(view, event);
+    gdk_event_free(event);
+  }
+}
+
+struct TabSend {
+  GWeakRef view;
+  bool backward;
+};
+
+gboolean send_tab_later(gpointer data) {
+  auto* send = static_cast<TabSend*>(data);
+  if (GObject* view = static_cast<GObject*>(g_weak_ref_get(&send->view))) {
+    send_tab(GTK_WIDGET(view), send->backward);
+    g_object_unref(view);
+  }
+  g_weak_ref_clear(&send->view);
+  delete send;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_window_focus(GtkWidget* window, GtkDirectionType direction, gpointer data) {
+  auto* view = static_cast<GtkWidget*>(data);
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+  if (gtk_window_get_focus(GTK_WINDOW(window)) != view) return FALSE;
+  // One key comes round once: WebKit reports the same press twice (handing the focus on, then
+  // passing the key on), and a page without a single control hands the focus back at once after
+  // the key sent for it; the view then keeps the focus until the user's next key.
+  TabRound& round = tab_round_of(view);
+  if (!round.sent) {
+    round.sent = true;
+    auto* send = new TabSend{{}, direction == GTK_DIR_TAB_BACKWARD};
+    g_weak_ref_init(&send->view, view);
+    g_idle_add(send_tab_later, send);
+  }
+  return TRUE;
+}
+
+gboolean on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
+  // WebKit passes a key the page left alone on as a copy of the press, with the same time.
+  TabRound& round = tab_round_of(view);
+  if (!event->send_event && event->time != round.last_key_time) {
+    round.last_key_time = event->time;
+    round.sent = false;
+  }
+  return FALSE;
+}
+
+void stop_tab_round(GtkWidget* window, GtkWidget* view) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_window_focus), view);
+}
+
+void on_hierarchy_changed(GtkWidget* view, GtkWidget* previous_toplevel, gpointer) {
+  if (previous_toplevel != nullptr && GTK_IS_WINDOW(previous_toplevel)) {
+    stop_tab_round(previous_toplevel, view);
+  }
+  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+  if (toplevel != view && GTK_IS_WINDOW(toplevel)) {
+    stop_tab_round(toplevel, view);  // the view is told more than once of the same window
+    g_signal_connect_object(toplevel, "focus", G_CALLBACK(on_window_focus), view,
+                            static_cast<GConnectFlags>(0));
+  }
+}
+
+// The view's own accessible object stands for the page where the focus rests on the view rather
+// than on an element in it (as when the window becomes active): it carries the page's title.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+  const char* title = webkit_web_view_get_title(view);
+  if (title == nullptr || *title == '\0') return;
+  if (AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(view))) {
+    atk_object_set_name(accessible, title);
+  }
 }
 
 }  // namespace
@@ -77,6 +196,9 @@ WebKitWebView* create_web_view(const WebViewSetup& setup) {
   connect_bridge_handler(view, *setup.router, setup.window->label, setup.webview_label);
   connect_navigation_policy(view, setup.url_scope, setup.launcher);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "hierarchy-changed", G_CALLBACK(on_hierarchy_changed), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), nullptr);
   return view;
 }
 

@@ -1,7 +1,8 @@
 // The program's own page in its real web view at the window's size, as a keyboard user meets it:
 // the first-start dialog reads from its top, Tab visits every control in page order with its focus
-// showing and comes round again, Tab goes on at once after a dialog is closed by keyboard, and the
-// load control opens the file choice with Enter and Space.
+// showing and comes round again (either way, with no stop outside the page), Tab goes on at once
+// after a dialog is closed by keyboard, and the load control opens the file choice with Enter and
+// Space.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -123,7 +124,6 @@ TEST_F(KeyboardPage, TabVisitsEveryControlInPageOrderWithItsFocusShowingAndComes
       "summary Does it store my conversations?",
       "summary What if my AI cannot create a downloadable file?",
       "a Discover →",
-      "(outside the page)",
       "a Skip to main content",
       "a Veltrane",
       "#information-button",
@@ -137,7 +137,6 @@ TEST_F(KeyboardPage, TabVisitsEveryControlInPageOrderWithItsFocusShowingAndComes
     if (control.starts_with("summary No downloadable")) {
       EXPECT_EQ(press({"Return"}), control);
     }
-    if (control == "(outside the page)") continue;
     json shown = look(
         "const e = document.activeElement; const style = getComputedStyle(e);"
         "const r = e.getBoundingClientRect();"
@@ -148,6 +147,8 @@ TEST_F(KeyboardPage, TabVisitsEveryControlInPageOrderWithItsFocusShowingAndComes
     EXPECT_EQ(shown, (json{{"ring", true}, {"keyboard", true}, {"inView", true}})) << control;
   }
   EXPECT_EQ(met, expected);
+  // Shift+Tab goes back round the same way, from the first control straight to the last.
+  EXPECT_EQ(press({"shift+Tab", "shift+Tab", "shift+Tab"}), "a Discover →");
 }
 
 // Each case starts the page afresh, so the information dialog is open at its first start.
