@@ -68,6 +68,18 @@ std::string new_top_document_key() {
   return key;
 }
 
+// Every error text the page gets goes through here. WebKit settles a reply whose error message
+// is not UTF-8 as a success, so a failed write into a folder whose name is not UTF-8 would read
+// as a save; each invalid byte becomes U+FFFD, as in the paths that the page is given.
+void reject_in_page(WebKitScriptMessageReply* reply, const std::string& error) {
+  if (g_utf8_validate(error.data(), static_cast<gssize>(error.size()), nullptr)) {
+    webkit_script_message_reply_return_error_message(reply, error.c_str());
+    return;
+  }
+  GCharPtr valid(g_utf8_make_valid(error.data(), static_cast<gssize>(error.size())));
+  webkit_script_message_reply_return_error_message(reply, valid.get());
+}
+
 // The call inside a message of the top document; null for any other message.
 GObjectPtr<JSCValue> top_document_call(JSCValue* value, const std::string& key) {
   if (!jsc_value_is_object(value)) return {};
@@ -93,14 +105,12 @@ class PageAnswer final : public ReplyTarget {
     auto result =
         GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
     if (!result) {
-      webkit_script_message_reply_return_error_message(reply_, "the host's answer is not JSON");
+      reject_in_page(reply_, "the host's answer is not JSON");
       return;
     }
     webkit_script_message_reply_return_value(reply_, result.get());
   }
-  void reject(const std::string& error) override {
-    webkit_script_message_reply_return_error_message(reply_, error.c_str());
-  }
+  void reject(const std::string& error) override { reject_in_page(reply_, error); }
 
  private:
   WebKitScriptMessageReply* reply_;
@@ -121,7 +131,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const char* uri = webkit_web_view_get_uri(endpoint->view);
     std::string sender = uri != nullptr ? uri : "";
     if (!has_application_origin(sender)) {
-      webkit_script_message_reply_return_error_message(reply, foreign_sender_error(sender).c_str());
+      reject_in_page(reply, foreign_sender_error(sender));
       return TRUE;
     }
     auto sent = top_document_call(value, endpoint->key);
@@ -130,7 +140,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     if (!sent) return TRUE;
     auto call = decode_bridge_message(message_text(sent.get()));
     if (!call) {
-      webkit_script_message_reply_return_error_message(reply, call.error().c_str());
+      reject_in_page(reply, call.error());
       return TRUE;
     }
     endpoint->router->route(
@@ -139,7 +149,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         reply_to_page(reply, jsc_value_get_context(value)));
   } catch (const std::exception& error) {
     // No exception may cross into WebKit; the call fails and the host goes on.
-    webkit_script_message_reply_return_error_message(reply, error.what());
+    reject_in_page(reply, error.what());
   }
   return TRUE;
 }
