@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -138,6 +140,28 @@ std::string gl_libraries(const std::string& dir) {
   return text.empty() ? "none" : text;
 }
 
+// Resident and proportional memory of the GL parts' mappings, in KiB.
+std::pair<long, long> gl_memory_kib(const std::string& dir) {
+  static constexpr const char* kDrivers[] = {"libGLX_mesa", "libEGL_mesa", "_dri.so",
+                                             "libgallium",  "libLLVM",     "libglapi"};
+  long rss = 0, pss = 0;
+  bool counting = false;
+  std::ifstream in(dir + "/smaps");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      counting = false;
+      for (const char* name : kDrivers) counting = counting || line.find(name) != std::string::npos;
+    } else if (counting && line.rfind("Rss:", 0) == 0) {
+      rss += std::strtol(line.c_str() + 4, nullptr, 10);
+    } else if (counting && line.rfind("Pss:", 0) == 0) {
+      pss += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+  }
+  return {rss, pss};
+}
+
 long rollup_kib(const std::string& dir, const char* key) {
   std::ifstream in(dir + "/smaps_rollup");
   std::string line;
@@ -148,22 +172,27 @@ long rollup_kib(const std::string& dir, const char* key) {
 }
 
 gboolean report_processes(gpointer) {
-  long all_hwm = 0, all_rss = 0, all_pss = 0;
+  long all_hwm = 0, all_rss = 0, all_pss = 0, all_gl_rss = 0, all_gl_pss = 0;
   for (const auto& [pid, process] : our_processes()) {
     long hwm = status_kib(process.dir, "VmHWM:"), rss = status_kib(process.dir, "VmRSS:");
     long pss = rollup_kib(process.dir, "Pss:");
+    auto [gl_rss, gl_pss] = gl_memory_kib(process.dir);
     all_hwm += hwm;
     all_rss += rss;
     all_pss += pss;
-    char text[200];
+    all_gl_rss += gl_rss;
+    all_gl_pss += gl_pss;
+    char text[240];
     std::snprintf(text, sizeof text,
-                  "process pid=%s name=%s hwm_kib=%ld rss_kib=%ld pss_kib=%ld gl=", pid.c_str(),
-                  process.name.c_str(), hwm, rss, pss);
+                  "process pid=%s name=%s hwm_kib=%ld rss_kib=%ld pss_kib=%ld gl_rss_kib=%ld "
+                  "gl_pss_kib=%ld gl=",
+                  pid.c_str(), process.name.c_str(), hwm, rss, pss, gl_rss, gl_pss);
     say(text + gl_libraries(process.dir));
   }
-  char text[160];
-  std::snprintf(text, sizeof text, "processes hwm_kib=%ld rss_kib=%ld pss_kib=%ld", all_hwm,
-                all_rss, all_pss);
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "processes hwm_kib=%ld rss_kib=%ld pss_kib=%ld gl_rss_kib=%ld gl_pss_kib=%ld",
+                all_hwm, all_rss, all_pss, all_gl_rss, all_gl_pss);
   say(text);
   _exit(0);
 }

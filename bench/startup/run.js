@@ -10,6 +10,9 @@
 //       10 s of waiting once the page has settled (7 s after it shows, or after the dialog is
 //       closed), with the information dialog open (first start) and closed, against the bare
 //       windows showing the still page; and, apart, the CPU time of the settling.
+//   node bench/startup/run.js gl [options]                 once for each start-up contender, 7 s
+//       after the page shows: each process's peak, resident and proportional memory, the part of
+//       it in GL drivers' mappings, and which GL libraries it maps.
 // Options:
 //   --wayland             runs everything in a headless Weston of its own instead of X11
 //   --program=PATH        the program to measure (else $VELTRANE_DESKTOP, else build/bench's)
@@ -32,7 +35,7 @@ const VARIANTS = option('variant').map((text) => {
   if (equals < 1) throw new Error(`--variant=${text}: give NAME=VALUE`);
   return [text.slice(0, equals), text.slice(equals + 1)];
 });
-const MODE = ARGS[0] === 'idle' ? 'idle' : 'startup';
+const MODE = ['idle', 'gl'].includes(ARGS[0]) ? ARGS[0] : 'startup';
 const RUNS = Number(ARGS.find((a) => /^\d+$/.test(a)) || (MODE === 'idle' ? 5 : 10));
 // What the test runner forces for its own speed; a benchmark measures what a user gets.
 const FORCED = ['GSK_RENDERER', 'GDK_DEBUG', 'GDK_GL', 'GTK_A11Y', 'NO_AT_BRIDGE',
@@ -136,6 +139,12 @@ function once({ command: [command, args], env: extra = {} }) {
       clearTimeout(timer);
       // The web process may still be writing its caches; a left-over temporary folder is harmless.
       try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 }); } catch (error) { /* kept */ }
+      if (MODE === 'gl') {
+        const lines = text.split('\n').filter((line) => /^probe process(es)? /.test(line));
+        if (lines.length) resolve(lines.map((line) => line.slice('probe '.length)));
+        else reject(new Error(`${command} gave no figures:\n${text}`));
+        return;
+      }
       const memory = /host_kib=(\d+) web_kib=(\d+) network_kib=(\d+) all_kib=(\d+)/.exec(text);
       const shownCpu = /probe shown cpu_s=([\d.]+)/.exec(text);
       const idle = new RegExp('probe idle cpu_s=([\\d.]+) waited_s=([\\d.]+) dialog=(\\w+) '
@@ -207,6 +216,17 @@ function against(subjects, goal) {
   const names = Object.keys(contenders);
   const samples = Object.fromEntries(names.map((name) => [name, []]));
   const subjects = names.filter((name) => name.startsWith('program'));
+  if (MODE === 'gl') {
+    console.log(`GL drivers on ${WAYLAND ? 'Wayland (headless Weston)' : 'X11'}; load average ${load()}`);
+    for (const name of names) await once({ ...contenders[name], env: { ...contenders[name].env,
+      VELTRANE_PROBE: 'processes' } });  // warms the disk cache
+    for (const name of names) {
+      const lines = await once({ ...contenders[name], env: { ...contenders[name].env,
+        VELTRANE_PROBE: 'processes' } });
+      console.log(`\n${name}\n  ${lines.join('\n  ')}`);
+    }
+    return;
+  }
   console.log(`mode ${MODE} on ${WAYLAND ? 'Wayland (headless Weston)' : 'X11'}, ${RUNS} rounds, `
     + `contenders alternated; program ${PROGRAM}`);
   console.log(`load average at start ${load()}`);
