@@ -339,16 +339,18 @@
     showState();
   }
 
-  // WebKitGTK tells screen readers of a live region's change only when an element is inserted
-  // into it, not when its text is replaced. Whatever writes the status line (the controller, or a
-  // language switch through its message key), its text is therefore moved at once into a new
-  // element of its own; the line's text, key and kind stay as they were written.
+  // WebKitGTK tells screen readers of a live region's change only when an accessible object is
+  // inserted into it, not when its text is replaced; an inline element's text counts as its
+  // parent's, so the new element is a paragraph of its own. Whatever writes the status line (the
+  // controller, or a language switch through its message key), its text is therefore moved at
+  // once into a new paragraph; the line's text, key and kind stay as they were written.
   const statusLine = elements.processingStatus;
   const announced = new WeakSet();
   function insertStatusText() {
     const [only, ...rest] = statusLine.childNodes;
     if (!only || (rest.length === 0 && announced.has(only))) return;
     const text = document.createElement('span');
+    text.setAttribute('role', 'paragraph');
     text.textContent = statusLine.textContent;
     announced.add(text);
     statusLine.replaceChildren(text);

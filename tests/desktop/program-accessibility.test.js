@@ -25,29 +25,63 @@ function sessionEnvironment(profile, address) {
   return env;
 }
 
-// Starts a private session bus with the accessibility bus and registry in it, and the reader.
+// A D-Bus call on the session bus of `env` (or on the bus at `address`); gives its printed reply.
+function busCall(env, address, ...call) {
+  const bus = address ? `--bus=${address}` : '--session';
+  return spawnSync('dbus-send', [bus, '--print-reply', '--dest=org.freedesktop.DBus',
+    '/org/freedesktop/DBus', ...call], { env, encoding: 'utf8' }).stdout || '';
+}
+
+const ownsName = (env, address, name) =>
+  busCall(env, address, 'org.freedesktop.DBus.NameHasOwner', `string:${name}`).includes('boolean true');
+
+// Starts a private session bus, the accessibility bus launcher on it, the registry on the
+// accessibility bus, and the reader. The bus and the launcher run without the display, so that
+// the accessibility bus is found through this session alone, never through a property that they
+// would leave on the display's root window for other programs of the same display.
 // Gives {env, reader, stop()}; reader.events holds every event seen, reader.ask(command) the
 // answer to a command.
 async function startScreenReaderSession(profile) {
   const children = [];
-  const session = spawn('dbus-run-session', ['--', 'sh', '-c',
-    'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 900'], { detached: true,
-    stdio: ['ignore', 'pipe', 'ignore'], env: sessionEnvironment(profile, '') });
-  children.push(session);
-  const address = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: session.stdout }).once('line', resolve);
-    session.once('exit', () => reject(new Error('dbus-run-session ended')));
-  });
-  const env = sessionEnvironment(profile, address);
-  for (const program of [kBusLauncher, kRegistry]) {
-    children.push(spawn(program, program === kBusLauncher ? ['--launch-immediately'] : [],
-      { env, detached: true, stdio: 'ignore' }));
-    await waitFor(`${path.basename(program)} on the bus`, () => spawnSync('dbus-send', ['--session',
-      '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
-      'org.freedesktop.DBus.NameHasOwner',
-      `string:${program === kBusLauncher ? 'org.a11y.Bus' : 'org.a11y.atspi.Registry'}`],
-    { env, encoding: 'utf8' }).stdout.includes('boolean true'), 10000, 100);
+  const stop = () => {
+    for (const child of children.reverse()) {
+      try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
+    }
+  };
+  try {
+    const offDisplay = sessionEnvironment(profile, '');
+    delete offDisplay.DBUS_SESSION_BUS_ADDRESS;
+    delete offDisplay.DISPLAY;
+    const session = spawn('dbus-run-session', ['--', 'sh', '-c',
+      'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 900'], { detached: true,
+      stdio: ['ignore', 'pipe', 'ignore'], env: offDisplay });
+    children.push(session);
+    const address = await new Promise((resolve, reject) => {
+      readline.createInterface({ input: session.stdout }).once('line', resolve);
+      session.once('exit', () => reject(new Error('dbus-run-session ended')));
+    });
+    const env = sessionEnvironment(profile, address);
+    children.push(spawn(kBusLauncher, ['--launch-immediately'],
+      { env: { ...offDisplay, DBUS_SESSION_BUS_ADDRESS: address }, detached: true, stdio: 'ignore' }));
+    await waitFor('the accessibility bus launcher on the session bus',
+      () => ownsName(env, null, 'org.a11y.Bus'), 10000, 100);
+    const a11yBus = await waitFor('the accessibility bus address', () => {
+      const reply = spawnSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus',
+        '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], { env, encoding: 'utf8' }).stdout || '';
+      return /string "([^"]+)"/.exec(reply)?.[1];
+    }, 10000, 100);
+    busCall(env, a11yBus, 'org.freedesktop.DBus.StartServiceByName', 'string:org.a11y.atspi.Registry',
+      'uint32:0');
+    await waitFor('the registry on the accessibility bus',
+      () => ownsName(env, a11yBus, 'org.a11y.atspi.Registry'), 10000, 100);
+    return await startReader(env, children, stop);
+  } catch (error) {
+    stop();
+    throw error;
   }
+}
+
+async function startReader(env, children, stop) {
   const process_ = spawn(kPython, [kReader], { env, detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
   children.push(process_);
   const reader = { events: [], answers: [], errors: '' };
@@ -65,15 +99,7 @@ async function startScreenReaderSession(profile) {
   };
   reader.mark = () => reader.events.length;
   reader.since = (mark) => reader.events.slice(mark);
-  return {
-    env,
-    reader,
-    stop() {
-      for (const child of children.reverse()) {
-        try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
-      }
-    },
-  };
+  return { env, reader, stop };
 }
 
 // Every node of `tree` in document order, each with its parent chain's roles.
@@ -85,6 +111,16 @@ function* nodes(node, ancestors = []) {
 
 const gained = (events) => events.filter((e) => e.event === 'object:state-changed:focused' && e.detail1 === 1);
 const said = (event) => `${event.source.role}: ${event.source.name}`;
+
+// Waits for an event since `mark` that `probe` accepts; a timeout lists what the bus did carry.
+async function heard(reader, what, mark, probe, timeoutMs) {
+  try {
+    return await waitFor(what, () => reader.since(mark).find(probe), timeoutMs, 50);
+  } catch (error) {
+    const seen = reader.since(mark).map((e) => `${e.event} ${e.detail1} ${said(e)} ${JSON.stringify(e.data ?? '')}`);
+    throw new Error(`${error.message}; the bus carried:\n${seen.join('\n')}`);
+  }
+}
 
 // The page's controls in Tab order, as a screen reader names them, from the information button
 // round to it again.
@@ -129,8 +165,8 @@ test('a screen reader reads the window, the first-start dialog, every control an
         assert.ok(dialog, 'no dialog in the tree');
         assert.equal(dialog.name, 'What is Veltrane?');
         assert.ok(dialog.states.includes('modal'), dialog.states.join());
-        const focusedAtStart = gained(reader.events).at(-1);
-        assert.equal(focusedAtStart && said(focusedAtStart), 'dialog: What is Veltrane?');
+        await waitFor('the focus on the dialog', () => gained(reader.events).some((e) => e.source.role === 'dialog'), 10000);
+        assert.equal(said(gained(reader.events).at(-1)), 'dialog: What is Veltrane?');
         const inDialog = [...nodes(dialog)];
         const title = inDialog.find((n) => n.role === 'heading' && n.name === 'What is Veltrane?');
         const introduction = inDialog.find((n) => n.role === 'paragraph');
@@ -138,11 +174,20 @@ test('a screen reader reads the window, the first-start dialog, every control an
           assert.ok(node && node.states.includes('showing'), `the dialog's top is not in sight: ${JSON.stringify(node)}`);
         }
 
-        // Escape closes it; the focus event names the button the focus returns to.
+        // The window takes the keyboard, as it does when a person switches to it; where the focus
+        // rests on the web view itself, the view is named by the page's title.
         let mark = reader.mark();
+        await program.focus(program.window);
+        const activated = await waitFor('the focus event of the window', () => gained(reader.since(mark))[0], 10000);
+        assert.equal(said(activated), 'filler: Veltrane — Continue an AI conversation in a new chat');
+
+        // Escape closes it; the focus event names the button the focus returns to.
+        mark = reader.mark();
         await program.press('Escape');
-        await waitFor('the focus back on the page', () => gained(reader.since(mark)).length > 0, 10000);
-        assert.equal(said(gained(reader.since(mark)).at(-1)), 'push button: What is Veltrane? Open the information');
+        const kInformationButton = 'push button: What is Veltrane? Open the information';
+        await waitFor('the focus back on the page', () => gained(reader.since(mark)).some((e) => said(e) === kInformationButton), 10000);
+        await sleep(300);
+        assert.equal(said(gained(reader.since(mark)).at(-1)), kInformationButton);
 
         // Every control has its role and its visible words as its name; the lines of text laid out
         // as grid or flex items are there.
@@ -163,34 +208,40 @@ test('a screen reader reads the window, the first-start dialog, every control an
         }
 
         // A Tab walk: one focus event per control, in page order, each named, none for the web
-        // view itself, and from the last control round to the first.
-        mark = reader.mark();
-        for (let i = 0; i < kTabWalk.length; i += 1) {
-          await program.press('Tab');
-          await waitFor(`focus event ${i + 1}`, () => gained(reader.since(mark)).length > i, 5000, 50)
-            .catch(() => {});
-        }
-        await sleep(500);
-        const walk = gained(reader.since(mark));
-        assert.ok(!walk.some((e) => /WebKitWebView/.test(e.source.name)), 'the web view took a Tab stop');
-        assert.deepEqual(walk.map(said), kTabWalk);
+        // view itself, and from the last control round to the first; Shift+Tab goes back round
+        // from the first control to the last.
+        const walk = async (key, count) => {
+          const from = reader.mark();
+          for (let i = 0; i < count; i += 1) {
+            await program.press(key);
+            await waitFor(`focus event ${i + 1}`, () => gained(reader.since(from)).length > i, 5000, 50)
+              .catch(() => {});
+          }
+          await sleep(500);
+          return gained(reader.since(from)).map(said);
+        };
+        assert.deepEqual(await walk('Tab', kTabWalk.length), kTabWalk);
+        const back = kTabWalk.slice(-4, -1).reverse();  // from the information button back round
+        assert.deepEqual(await walk('shift+Tab', back.length), back);
 
-        // Enter on the compatibility option opens it and says so; the clipboard button's answer
-        // shows on the status line, which reaches the bus as an insertion into the live region.
+        // Enter on the compatibility option opens it and says so; an answer pasted into its text
+        // area is checked at once, and the verdict on the status line reaches the bus as an
+        // insertion into the live region, which a screen reader speaks.
         const clipboard = await putOnClipboard('not an answer');
         try {
-          await program.press(...Array(6).fill('Tab'));
+          const option = kTabWalk.indexOf('push button: No downloadable file? Use the compatibility option');
+          const steps = (option - kTabWalk.indexOf(back.at(-1)) + kTabWalk.length) % kTabWalk.length;
+          assert.equal((await walk('Tab', steps)).at(-1), kTabWalk[option]);
           mark = reader.mark();
           await program.press('Return');
-          await waitFor('the option to expand', () => reader.since(mark).some((e) =>
-            e.event === 'object:state-changed:expanded' && e.detail1 === 1 && e.source.role === 'push button'), 5000);
-          await program.press('Tab', 'Tab');
+          await heard(reader, 'the option to expand', mark, (e) => e.event === 'object:state-changed:expanded' &&
+            e.detail1 === 1 && said(e) === kTabWalk[option], 5000);
+          assert.deepEqual(await walk('Tab', 1), ['entry: Complete extraction result']);
           mark = reader.mark();
-          await program.press('Return');
-          const spoken = (text) => reader.since(mark).some((e) => e.event === 'object:children-changed:add' &&
-            e.source.role === 'status bar' && ((e.data && e.data.text) || e.source.text || '').includes(text));
-          await waitFor('the staged text on the bus', () => spoken('Reading veltrane state...'), 10000);
-          await waitFor('the error on the bus', () => spoken('This extraction result is not valid.'), 10000);
+          await program.press('ctrl+v');
+          await heard(reader, 'the error on the bus', mark, (e) => e.event === 'object:children-changed:add' &&
+            e.source.role === 'status bar' && ((e.data && e.data.text) || e.source.text || '').includes(
+            'This extraction result is not valid.'), 10000);
         } finally {
           clipboard.stop();
         }

@@ -53,7 +53,9 @@ test('each text of the status line arrives as a new element, keeping its key and
   new page.window.MutationObserver((records) => {
     for (const record of records) {
       for (const node of record.addedNodes) {
-        if (node.nodeType === 1) inserted.push(node.textContent);
+        // A paragraph of its own: WebKitGTK exposes an inline element's text as its parent's, so
+        // only an element with a role of its own is an insertion that the bus carries.
+        if (node.nodeType === 1 && node.getAttribute('role') === 'paragraph') inserted.push(node.textContent);
       }
     }
   }).observe(status, { childList: true });
