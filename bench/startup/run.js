@@ -107,6 +107,7 @@ if (WAYLAND) {
   const socket = `bench-${process.pid}`;
   weston = spawn('weston', ['--backend=headless-backend.so', `--socket=${socket}`, '--idle-time=0'],
     { env: defaultEnvironment, stdio: 'ignore' });
+  weston.unref();
   const deadline = Date.now() + 10000;
   while (!fs.existsSync(path.join(runtime, socket))) {
     if (Date.now() > deadline || weston.exitCode !== null) throw new Error('weston did not start');
@@ -273,7 +274,7 @@ function against(subjects, goal) {
     console.log(`\nstripped executable ${size} bytes, ratio to 1.5 MiB ${(size / limit).toFixed(3)} (goal <= 1)`);
   }
   console.log(`\nload average at end ${load()} (${os.cpus().length} cores)`);
-})().catch((error) => {
+})().then(() => process.exit(0), (error) => {
   console.error(error.message);
   process.exit(1);
 });
