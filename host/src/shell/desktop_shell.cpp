@@ -1,5 +1,12 @@
 #include "shell/desktop_shell.h"
 
+#include <glib-unix.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <utility>
+
 #include "core/fatal.h"
 #include "shell/glib_ptr.h"
 #include "shell/main_window.h"
@@ -76,8 +83,10 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
     switch (service) {
       case Service::kFileSystem:
         built.write_scope_ = std::make_unique<FileWriteScope>(authority.global_scope("fs"));
-        built.services_.text_file_writer =
-            given_or_own(given_.text_file_writer, built.own_text_file_writer_);
+        built.holding_writer_ = std::make_unique<ApplicationHoldingWriter>(
+            *given_or_own(given_.text_file_writer, built.own_text_file_writer_),
+            G_APPLICATION(built.application_.get()));
+        built.services_.text_file_writer = built.holding_writer_.get();
         break;
       case Service::kDialogs:
         built.services_.save_dialog = given_or_own(given_.save_dialog, built.own_save_dialog_);
@@ -118,8 +127,45 @@ DesktopShell::~DesktopShell() {
 }
 
 int DesktopShell::run() {
+  // A request to end (the session's SIGTERM, Ctrl+C's SIGINT) takes the close button's way, so
+  // that a save under way is finished before the process ends.
+  const guint terminate = g_unix_signal_add(SIGTERM, on_end_signal, this);
+  const guint interrupt = g_unix_signal_add(SIGINT, on_end_signal, this);
   // Command-line arguments play no part: GTK's option parsing gets none.
-  return g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  g_source_remove(terminate);
+  g_source_remove(interrupt);
+  return status;
+}
+
+gboolean DesktopShell::on_end_signal(gpointer self) {
+  auto* shell = static_cast<DesktopShell*>(self);
+  // Without the window the program is already on its way out, once the writes under way are
+  // done. A further signal changes nothing then: ending at once would leave the new file's
+  // temporary copy beside the old one.
+  if (shell->main_window_ == nullptr) return G_SOURCE_CONTINUE;
+  // A modal dialog of the window (the save dialog, its question whether to replace a file)
+  // holds back the window's close request, so each is closed first, the innermost first, as
+  // Escape would: an open save dialog answers as cancelled.
+  std::vector<std::pair<int, GtkWindow*>> dialogs;  // (how deep below the window, dialog)
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (window == shell->main_window_ || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
+    int depth = 1;
+    for (GtkWindow* parent = gtk_window_get_transient_for(window); parent != nullptr;
+         parent = gtk_window_get_transient_for(parent), ++depth) {
+      if (parent == shell->main_window_) {
+        dialogs.emplace_back(depth, window);
+        break;
+      }
+    }
+  }
+  g_list_free(toplevels);
+  std::ranges::stable_sort(dialogs, std::ranges::greater{}, &std::pair<int, GtkWindow*>::first);
+  for (const auto& [depth, dialog] : dialogs) gtk_window_close(dialog);
+  gtk_window_close(shell->main_window_);
+  return G_SOURCE_CONTINUE;
 }
 
 std::expected<void, std::string> DesktopShell::activate_without_loop() {

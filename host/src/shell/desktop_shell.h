@@ -63,7 +63,8 @@ class DesktopShell {
   ~DesktopShell();
 
   // Runs the main loop; the main window opens at its first event (activation) and the loop
-  // ends when the window is closed. Returns the loop's status (0 after a normal close).
+  // ends when the window is closed and no write is under way. SIGTERM and SIGINT close the
+  // window as its close button does. Returns the loop's status (0 after a normal close).
   int run();
 
   // Registers and activates the application as run() does, but leaves the main loop to the
@@ -80,6 +81,7 @@ class DesktopShell {
   friend class ShellBuilder;
   explicit DesktopShell(ApplicationContext context);
   static void on_activate(GApplication* application, gpointer self);
+  static gboolean on_end_signal(gpointer self);
   std::expected<void, std::string> open_main_window();
 
   ApplicationContext context_;
@@ -88,6 +90,8 @@ class DesktopShell {
   // What the router reaches, and those of them that the shell made itself.
   PlatformServices services_;
   std::unique_ptr<GioTextFileWriter> own_text_file_writer_;
+  // What the router writes through: the given or own writer, holding the application.
+  std::unique_ptr<ApplicationHoldingWriter> holding_writer_;
   std::unique_ptr<GtkSaveDialog> own_save_dialog_;
   std::unique_ptr<GtkMessageBox> own_message_box_;
   std::unique_ptr<GioUrlLauncher> own_url_launcher_;

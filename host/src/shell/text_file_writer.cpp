@@ -54,6 +54,26 @@ void run_write(GTask* task, gpointer, gpointer task_data, GCancellable*) {
   g_task_return_boolean(task, TRUE);
 }
 
+// One write's hold on the application, let go once the write has answered (or, should a writer
+// drop a write without an answer, when the last copy of its answer goes).
+class ApplicationHold {
+ public:
+  explicit ApplicationHold(GApplication* application)
+      : application_(GObjectPtr<GApplication>::sink(application)) {
+    g_application_hold(application_.get());
+  }
+  ApplicationHold(const ApplicationHold&) = delete;
+  ApplicationHold& operator=(const ApplicationHold&) = delete;
+  ~ApplicationHold() { release(); }
+  void release() {
+    if (application_) g_application_release(application_.get());
+    application_.reset();
+  }
+
+ private:
+  GObjectPtr<GApplication> application_;
+};
+
 void write_finished(GObject*, GAsyncResult* result, gpointer) {
   auto* job = static_cast<WriteJob*>(g_task_get_task_data(G_TASK(result)));
   auto done = std::move(job->done);
@@ -70,6 +90,22 @@ void GioTextFileWriter::write_text(std::string path, std::string text,
   g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
   g_task_run_in_thread(task, run_write);
   g_object_unref(task);
+}
+
+ApplicationHoldingWriter::ApplicationHoldingWriter(TextFileWriter& writer,
+                                                   GApplication* application)
+    : writer_(writer), application_(GObjectPtr<GApplication>::sink(application)) {}
+
+void ApplicationHoldingWriter::write_text(
+    std::string path, std::string text,
+    std::function<void(std::expected<void, std::string>)> done) {
+  auto hold = std::make_shared<ApplicationHold>(application_.get());
+  writer_.write_text(std::move(path), std::move(text),
+                     [hold, done = std::move(done)](std::expected<void, std::string> result) {
+                       done(std::move(result));
+                       // The answer is on its way to the page; now the application may end.
+                       hold->release();
+                     });
 }
 
 }  // namespace veltrane

@@ -1,7 +1,10 @@
 // The text-file writer: replaces a file safely through GIO on a worker thread.
 #pragma once
 
+#include <gio/gio.h>
+
 #include "core/platform.h"
+#include "shell/gobject_ptr.h"
 
 namespace veltrane {
 
@@ -13,6 +16,21 @@ class GioTextFileWriter final : public TextFileWriter {
  public:
   void write_text(std::string path, std::string text,
                   std::function<void(std::expected<void, std::string>)> done) override;
+};
+
+// Keeps `application` running while a write of `writer` is under way: each write holds it from
+// its start until its `done` has run, so that the main loop, and with it the process, goes on
+// after the last window has closed until every started write has finished or failed. Called
+// on the main thread, with a writer that answers there.
+class ApplicationHoldingWriter final : public TextFileWriter {
+ public:
+  ApplicationHoldingWriter(TextFileWriter& writer, GApplication* application);
+  void write_text(std::string path, std::string text,
+                  std::function<void(std::expected<void, std::string>)> done) override;
+
+ private:
+  TextFileWriter& writer_;
+  GObjectPtr<GApplication> application_;
 };
 
 }  // namespace veltrane
