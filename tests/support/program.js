@@ -57,6 +57,13 @@ function xdotool(...args) {
   return result.status === 0 ? result.stdout.trim() : '';
 }
 
+// The window that keys go to: the one the window manager names active, or on an X server
+// without a window manager (Xvfb runs none) the one that holds the input focus.
+function activeWindow() {
+  const active = spawnSync('xdotool', ['getactivewindow'], { encoding: 'utf8' });
+  return active.status === 0 ? active.stdout.trim() : xdotool('getwindowfocus');
+}
+
 // Visible windows whose whole title is `title`, as X window ids.
 function visibleWindows(title) {
   const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -228,12 +235,12 @@ class RunningProgram {
     execFileSync('xdotool', ['key', '--delay', '120', ...keys]);
   }
 
-  // Gives `window` the keyboard. The toolkit takes a moment to treat a newly focused window as
-  // active; keys sent before then are lost, so the first key waits for it.
+  // Gives `window` the keyboard and waits until it is the active window. The X server tells the
+  // toolkit of the focus before any key pressed after it, so no key is lost from then on.
   async focus(window) {
-    if (xdotool('getwindowfocus') === window) return;
+    if (activeWindow() === window) return;
     execFileSync('xdotool', ['windowfocus', '--sync', window]);
-    await sleep(500);
+    await waitFor(`window ${window} to be active`, () => activeWindow() === window, 5000, 20);
   }
 
   // Clicks the page at (x, y) of the window: the click moves the keyboard's starting point
@@ -242,6 +249,7 @@ class RunningProgram {
     await this.focus(this.window);
     execFileSync('xdotool', ['mousemove', '--window', this.window, String(x), String(y),
       'click', '1']);
+    // The web process moves the page's keyboard starting point when it has handled the click.
     await sleep(200);
   }
 
@@ -254,7 +262,7 @@ class RunningProgram {
     if (screenshotName) captureWindow(dialog, screenshotPath(screenshotName));
     execFileSync('xdotool', ['key', '--delay', '80', 'ctrl+a']);
     execFileSync('xdotool', ['type', '--delay', '20', target]);
-    await sleep(300);
+    await sleep(300);  // the name field's completion looks up the typed folder before Return
     execFileSync('xdotool', ['key', 'Return']);
     await waitFor('the save dialog to close', () => visibleWindows(kSaveDialogTitle).length === 0,
       20000);
