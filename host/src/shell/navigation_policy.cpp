@@ -4,6 +4,7 @@
 
 #include "core/url_scope.h"
 #include "shell/application_origin.h"
+#include "shell/clipboard_text.h"
 
 namespace veltrane {
 namespace {
@@ -63,6 +64,8 @@ void connect_navigation_policy(WebKitWebView* view, const ScopeLists* url_scope,
       view, "decide-policy", G_CALLBACK(on_decide_policy), new Policy{url_scope, launcher},
       [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); }, GConnectFlags{});
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  // The read the permission allows must find the text other programs copy.
+  offer_clipboard_text_as_plain_text(view);
 }
 
 }  // namespace veltrane

@@ -1,7 +1,10 @@
 // The shell's wiring against the real web view: serving, bridge, services, navigation.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "core/serving.h"
 #include "shell/bridge_handler.h"
@@ -279,26 +282,95 @@ TEST_F(ShellPage, ACallFromADocumentOutsideTheOriginIsRefusedBeforeTheRouter) {
   EXPECT_TRUE(page_->message_box.messages.empty());
 }
 
-TEST_F(ShellPage, TheClipboardReadIsAllowedWhenTheUserAsksForIt) {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "answer from the clipboard",
-                         -1);
-  // The web view lets a page read the clipboard only in answer to the user's own action, as the
-  // page's clipboard button is: a real key press starts the read.
-  auto armed = page_->call(
-      "window.clipboardRead = null;"
-      "document.addEventListener('keydown', () => navigator.clipboard.readText().then("
-      "  (text) => { window.clipboardRead = {value: text}; },"
-      "  (error) => { window.clipboardRead = {error: String(error)}; }), {once: true});"
-      "return true;");
-  ASSERT_TRUE(armed.has_value()) << armed.error();
+// Puts `text` on the clipboard as another X client: an xclip of the test's own, which names its
+// text only UTF8_STRING, as xterm and many of X's own programs do.
+class XclipOwner {
+ public:
+  explicit XclipOwner(const std::string& text) {
+    write_file(folder_.file("clip"), text);
+    std::string file = folder_.file("clip");
+    const char* argv[] = {"xclip",  "-selection", "clipboard", "-in",
+                          "-quiet", file.c_str(), nullptr};
+    GError* error = nullptr;
+    started_ = g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+                             GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                         G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                             nullptr, nullptr, &pid_, &error);
+    if (error != nullptr) {
+      ADD_FAILURE() << "xclip did not start: " << error->message;
+      g_error_free(error);
+    }
+  }
+  ~XclipOwner() {
+    if (!started_) return;
+    kill(pid_, SIGTERM);  // xclip has ended by itself if it lost the clipboard; it is not reaped
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+  XclipOwner(const XclipOwner&) = delete;
+  XclipOwner& operator=(const XclipOwner&) = delete;
+
+ private:
+  TempFolder folder_;
+  GPid pid_ = 0;
+  bool started_ = false;
+};
+
+// The clipboard's text as another client asking for it gets it, or "" when there is none.
+std::string clipboard_text() {
+  g_autofree char* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  return text != nullptr ? text : "";
+}
+
+TEST_F(ShellPage, TheClipboardReadGetsTheTextOfEitherOwnerOnlyWhenTheUserAsksForIt) {
+  const std::string kText = "answer from the clipboard";
+  // Who holds the copied text: another X client naming it only UTF8_STRING, or this process
+  // naming it text/plain too. Each is read once from a timer, with no action of the user's, and
+  // once in answer to a real key press, as the page's clipboard button reads.
+  const std::vector<std::pair<std::string, std::function<std::unique_ptr<XclipOwner>()>>> owners = {
+      {"another X client", [&] { return std::make_unique<XclipOwner>(kText); }},
+      {"this process",
+       [&] {
+         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kText.c_str(), -1);
+         return std::unique_ptr<XclipOwner>();
+       }},
+  };
   testing::XKeyboard keyboard(page_->view());
-  ASSERT_TRUE(keyboard.press({"x"}));
-  json read;
-  spin_until([&] {
-    read = page_->call("return window.clipboardRead;").value_or(json());
-    return !read.is_null();
-  });
-  EXPECT_EQ(read, (json{{"value", "answer from the clipboard"}}));
+  const std::string kRead =
+      "navigator.clipboard.readText().then("
+      "  (text) => { window.clipboardRead = {value: text}; },"
+      "  (error) => { window.clipboardRead = {error: error.name}; })";
+  auto settled_read = [&] {
+    json read;
+    spin_until([&] {
+      read = page_->call("return window.clipboardRead;").value_or(json());
+      return !read.is_null();
+    });
+    return read;
+  };
+  for (const auto& [owner, put] : owners) {
+    SCOPED_TRACE(owner);
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    auto holder = put();
+    ASSERT_TRUE(spin_until([&] { return clipboard_text() == kText; }, 5000));
+
+    // The web view counts a script the host runs as the user's action, and a timer set within
+    // one second of an action as part of it: this timer runs well after.
+    auto unasked = page_->call("window.clipboardRead = null; setTimeout(() => " + kRead +
+                               ", 1500); return true;");
+    ASSERT_TRUE(unasked.has_value()) << unasked.error();
+    EXPECT_EQ(settled_read(), (json{{"error", "NotAllowedError"}}));
+
+    auto armed = page_->call(
+        "window.clipboardRead = null;"
+        "document.addEventListener('keydown', () => " +
+        kRead +
+        ", {once: true});"
+        "return true;");
+    ASSERT_TRUE(armed.has_value()) << armed.error();
+    ASSERT_TRUE(keyboard.press({"x"}));
+    EXPECT_EQ(settled_read(), (json{{"value", kText}}));
+  }
 }
 
 TEST_F(ShellPage, ACrashedWebProcessLoadsTheStartPageAgain) {
