@@ -139,9 +139,15 @@ function toplevels(compositor) {
   }));
 }
 
-// A session bus of the test's own.
-async function startSessionBus() {
-  const bus = started('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1']);
+// A session bus of the test's own, for a Wayland session in `runtime`. What it starts (the
+// accessibility bus among them) knows no X display: an accessibility bus started with one would
+// leave its address on that display's root window, where it outlives this bus and misleads every
+// later program on the display.
+async function startSessionBus(runtime) {
+  const env = { ...process.env, XDG_RUNTIME_DIR: runtime };
+  delete env.DISPLAY;
+  const bus = started('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'],
+    { env });
   bus.address = (await waitFor('the session bus address', () => {
     if (bus.ended) throw new Error(`dbus-daemon ended early:\n${bus.output}`);
     return bus.output.match(/^(unix:\S+)\n/)?.[1];
@@ -214,7 +220,7 @@ test('on Wayland the main window and the save dialog are known by the desktop en
           helpers.push(server);
           const compositor = await startCompositor(profile, server.display);
           helpers.unshift(compositor);
-          const bus = withBus ? await startSessionBus() : null;
+          const bus = withBus ? await startSessionBus(compositor.runtime) : null;
           if (bus) helpers.unshift(bus);
           program = await startProgram(profile, {
             ready: false,
