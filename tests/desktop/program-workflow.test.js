@@ -51,10 +51,11 @@ async function watchStates(program, name, before, ms, { enough = Infinity, holdM
     await sleep(100);
   }
   fs.rmSync(screenshotPath(`${name}-frame`), { force: true });
-  // A picture at least every 500 ms, a third of a staged text's 1500 ms; taking and comparing
-  // one takes some 300 ms here, so a fixed count fails a short watch by chance.
+  // A picture at least every 750 ms, half a staged text's 1500 ms, so that each staged text is
+  // seen; taking and comparing one takes some 300 ms here (up to 600 ms on a loaded machine), so
+  // a fixed count fails a short watch by chance.
   const elapsed = Date.now() - start;
-  assert.ok(frame >= elapsed / 500, `too few pictures to follow the status line: ${frame} in ${elapsed} ms`);
+  assert.ok(frame >= elapsed / 750, `too few pictures to follow the status line: ${frame} in ${elapsed} ms`);
   return lasting();
 }
 

@@ -34,6 +34,11 @@ const kHarmlessFaults = [
     line: /: WARNING \*\*: [\d:.]+: Can't connect to a11y bus: /,
     reason: 'the web process looks for an accessibility bus; a test display has none',
   },
+  {
+    line: /: GLib-GIO-WARNING \*\*: [\d:.]+: Error releasing name \S+\.Sandboxed\.WebProcess-[0-9a-f-]+: The connection is closed$/,
+    reason: 'WebKitGTK 2.54\'s sandboxed web process, as it ends with the program, finds its proxied ' +
+      'session bus already gone; nothing is left behind',
+  },
 ];
 
 // The lines of `stderr` that report a fault: warnings and criticals, less the harmless ones.
