@@ -93,14 +93,23 @@ function webProcesses(program) {
   });
 }
 
-test('in the default environment it paints the page, and without a GPU its web process paints without GPU buffers', async () => {
+// The GL drivers' own files that a process maps once it has started GL: Mesa's drivers and
+// the compiler of its software rasteriser.
+const kGlDriverFile = /\/(?:[^/\s]+_dri\.so|libgallium[^/\s]*|libLLVM[^/\s]*)$/m;
+
+test('in the default environment it paints the page, and without a GPU its web process paints without GPU buffers and its window starts no GL', async () => {
   await withProfile(async (profile, start) => {
     const program = await start();
     const web = webProcesses(program);
     assert.ok(web.length > 0, 'no web process below the program');
     const environment = environmentOf(web[web.length - 1]);
-    const expected = hasRenderNode() ? undefined : '1';
-    assert.equal(environment.WEBKIT_DISABLE_DMABUF_RENDERER, expected);
+    const gpu = hasRenderNode();
+    assert.equal(environment.WEBKIT_DISABLE_DMABUF_RENDERER, gpu ? undefined : '1');
+    if (!gpu) {
+      // Painted and settled: the window's process drew the page without ever loading GL.
+      const maps = fs.readFileSync(`/proc/${program.child.pid}/maps`, 'utf8');
+      assert.doesNotMatch(maps, kGlDriverFile, 'the window\'s process maps a GL driver');
+    }
     program.screenshot('desktop-default-environment');
     assert.equal(await program.close(), 0, program.log);
   });

@@ -15,6 +15,11 @@ RenderingChoice choose_rendering(bool gpu_available, const EnvironmentLookup& en
     // Painting on the CPU hands the window plain pictures; setting up GPU buffers for them
     // would start GL for nothing.
     choice.environment.push_back({std::string(kGpuBuffersOffVariable), "1"});
+    // Without GPU buffers the page's process uses no GPU device; looking one up would only load
+    // the GL driver into the window's process.
+    if (!given(kGpuDeviceVariable)) {
+      choice.environment.push_back({std::string(kGpuDeviceVariable), std::string(kNoGpuDevice)});
+    }
   }
   return choice;
 }

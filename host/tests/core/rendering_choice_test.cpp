@@ -18,6 +18,7 @@ struct Case {
 };
 
 const EnvironmentSetting kNoGpuBuffers{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"};
+const EnvironmentSetting kNoGpuDevice{"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null"};
 
 RenderingChoice software(std::vector<EnvironmentSetting> environment, bool without_compositing) {
   RenderingChoice choice;
@@ -33,7 +34,7 @@ TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersS
        true,
        {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}},
        RenderingChoice{}},
-      {"no GPU: CPU painting without GPU buffers", false, {}, software({kNoGpuBuffers}, true)},
+      {"no GPU: CPU painting without GPU buffers", false, {}, software({kNoGpuBuffers, kNoGpuDevice}, true)},
       {"no GPU, compositing forced by the user keeps GPU buffers",
        false,
        {{"WEBKIT_FORCE_COMPOSITING_MODE", "1"}},
@@ -41,7 +42,7 @@ TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersS
       {"no GPU, an empty compositing switch names none",
        false,
        {{"WEBKIT_FORCE_COMPOSITING_MODE", ""}},
-       software({kNoGpuBuffers}, true)},
+       software({kNoGpuBuffers, kNoGpuDevice}, true)},
       {"no GPU, the user's own GPU buffer switch stays",
        false,
        {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
@@ -49,11 +50,23 @@ TEST(RenderingChoice, PlatformDefaultsWithAGpuSoftwarePathWithoutOneAndTheUsersS
       {"no GPU, an empty GPU buffer switch is replaced",
        false,
        {{"WEBKIT_DISABLE_DMABUF_RENDERER", ""}},
+       software({kNoGpuBuffers, kNoGpuDevice}, true)},
+      {"no GPU, the user's own GPU device stays",
+       false,
+       {{"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD129"}},
        software({kNoGpuBuffers}, true)},
+      {"no GPU, an empty GPU device is replaced",
+       false,
+       {{"WEBKIT_WEB_RENDER_DEVICE_FILE", ""}},
+       software({kNoGpuBuffers, kNoGpuDevice}, true)},
+      {"no GPU, the user's GPU buffers keep the device lookup",
+       false,
+       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", ""}},
+       software({}, true)},
       {"no GPU, an unrelated variable changes nothing",
        false,
        {{"GDK_BACKEND", "x11"}},
-       software({kNoGpuBuffers}, true)},
+       software({kNoGpuBuffers, kNoGpuDevice}, true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
