@@ -143,19 +143,8 @@ const kTabWalk = [
   'push button: What is Veltrane? Open the information',
 ];
 
-// WebKitGTK 2.54 (Debian 13) sends other focus events when the first-start dialog closes; until
-// that is looked into, the walk is proven on the 2.50 of Debian 12.
-function webkitVersion() {
-  const found = spawnSync('pkg-config', ['--modversion', 'webkit2gtk-4.1'], { encoding: 'utf8' });
-  return found.status === 0 ? found.stdout.trim().split('.').map(Number) : [0, 0];
-}
-const [webkitMajor, webkitMinor] = webkitVersion();
-const kFocusEventsDiffer = webkitMajor > 2 || (webkitMajor === 2 && webkitMinor >= 54)
-  ? `WebKitGTK ${webkitMajor}.${webkitMinor} sends other focus events after a dialog closes`
-  : false;
-
 test('a screen reader reads the window, the first-start dialog, every control and the status line',
-  { timeout: 240000, skip: kFocusEventsDiffer }, async () => {
+  { timeout: 240000 }, async () => {
     await withProfile(async (profile, start) => {
       const session = await startScreenReaderSession(profile);
       try {

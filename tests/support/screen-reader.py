@@ -74,13 +74,24 @@ def text_of(accessible):
         return None
 
 
+# Roles that at-spi2-core 2.54 and later (Debian 13) name otherwise than before: the push button
+# is "button" there. The role itself is the same; it is named as before, so that the same object
+# reads alike with every version.
+kRenamedRoles = {int(pyatspi.ROLE_PUSH_BUTTON): 'push button'}
+
+
+def role_of(accessible):
+    """The name of the object's role."""
+    return kRenamedRoles.get(int(accessible.getRole())) or accessible.getRoleName()
+
+
 def describe(accessible, depth=None):
     """The node of `accessible`; with `depth`, its children down to that depth."""
     if accessible is None:
         return None
     try:
         node = {
-            'role': accessible.getRoleName(),
+            'role': role_of(accessible),
             'name': accessible.name or '',
             'states': states_of(accessible),
         }
