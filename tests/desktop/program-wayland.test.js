@@ -117,6 +117,10 @@ async function startCompositor(profile, display) {
   // Its shell draws the background once it runs; windows mapped before then are not placed.
   await waitFor('the compositor\'s background', () => /background for output/.test(
     compositorRecord(compositor)), kStepMs);
+  // The compositor draws the pointer into its output, where the X server's pointer is: in the
+  // middle of the screen, over the program's window, whose blank page would look painted by the
+  // pointer's many colours. It rests in the output's top-left corner, outside every window.
+  xdotoolIn(compositor, 'mousemove', '--sync', '--window', compositor.window, '0', '0');
   return compositor;
 }
 
@@ -201,10 +205,13 @@ const kCloseButtonFromTopRight = [19, 17];
 // On Wayland the toolkit inside the web view's sandbox reads the desktop's settings from the
 // settings portal on the session bus, and logs it when there is none: a warning that the test
 // session makes, which runs no portal (and, without a bus and with no X display to start one
-// from, cannot reach one). The toolkit then keeps its default settings. One line per case.
+// from, cannot reach one). The toolkit then keeps its default settings. One line per case;
+// without a bus, GLib gives up on starting one for the first of two reasons it finds: no
+// machine id inside the sandbox, which shows the process /etc/machine-id only (a system
+// without systemd keeps its id in /var/lib/dbus alone), or else no X display.
 const kHarmlessOnWayland = {
   withBus: /^\(WebKitWebProcess:\d+\): Gdk-WARNING \*\*: [\d:.]+: Failed to read portal settings: GDBus\.Error:org\.freedesktop\.DBus\.Error\.ServiceUnknown: The name org\.freedesktop\.portal\.Desktop was not provided by any \.service files$/,
-  withoutBus: /^\(WebKitWebProcess:\d+\): Gdk-WARNING \*\*: [\d:.]+: Settings portal not found: Cannot autolaunch D-Bus without X11 \$DISPLAY$/,
+  withoutBus: /^\(WebKitWebProcess:\d+\): Gdk-WARNING \*\*: [\d:.]+: Settings portal not found: (?:Cannot autolaunch D-Bus without X11 \$DISPLAY|Cannot spawn a message bus without a machine-id: Unable to load \/var\/lib\/dbus\/machine-id or \/etc\/machine-id: Failed to open file “\/var\/lib\/dbus\/machine-id”: No such file or directory)$/,
 };
 
 test('on Wayland the main window and the save dialog are known by the desktop entry\'s name, with and without a session bus',
