@@ -11,11 +11,10 @@ const assert = require('node:assert/strict');
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { JSDOM } = require('jsdom');
 const {
-  repositoryRoot, executablePath, withProfile, createProfile, startProgram, loggedFaults,
+  executablePath, withProfile, createProfile, startProgram, loggedFaults,
   kMainWindowTitle, kSaveDialogTitle, visibleWindows, differingPixels, screenshotPath, sleep,
-  waitFor,
+  waitFor, tabsBetween,
 } = require('../support/program.js');
 
 const kEntrySuffix = '.desktop';
@@ -34,20 +33,8 @@ function configuredEntry() {
 }
 
 // Tab presses from the control that keeps the focus once the first-start dialog has closed (the
-// button that opens it again) to `id`: the focusable elements after it, outside the page's dialogs.
-function tabsFromInformationButtonTo(id) {
-  const html = fs.readFileSync(path.join(repositoryRoot, 'src', 'index.html'), 'utf8');
-  const { document, Node } = new JSDOM(html).window;
-  const start = document.getElementById('information-button');
-  const target = document.getElementById(id);
-  assert.ok(start && target, `index.html lacks #information-button or #${id}`);
-  const focusable = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
-    .filter((element) => !element.closest('dialog') && !element.disabled &&
-      element.getAttribute('tabindex') !== '-1' &&
-      (start.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING));
-  return focusable.indexOf(target) + 1;
-}
-const kTabsToDownload = tabsFromInformationButtonTo('download-contract');
+// button that opens it again) to the download button.
+const kTabsToDownload = tabsBetween('information-button', 'download-contract');
 
 // Closing the first-start dialog repaints much of the window.
 const kDialogChangesAtLeast = 100000;

@@ -7,25 +7,9 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { JSDOM } = require('jsdom');
 const {
-  repositoryRoot, withProfile, kMainWindowTitle, visibleWindows, xdotool, waitFor,
+  repositoryRoot, withProfile, kMainWindowTitle, visibleWindows, xdotool, waitFor, tabsBetween,
 } = require('../support/program.js');
-
-// Tab presses from the page title (where a click puts the keyboard's starting point) to `id`:
-// the focusable elements after the title up to it, outside the page's dialogs.
-function tabsFromTitleTo(id) {
-  const html = fs.readFileSync(path.join(repositoryRoot, 'src', 'index.html'), 'utf8');
-  const { document, Node } = new JSDOM(html).window;
-  const title = document.getElementById('page-title');
-  const target = document.getElementById(id);
-  assert.ok(title && target, `index.html lacks #page-title or #${id}`);
-  const focusable = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
-    .filter((element) => !element.closest('dialog') && !element.disabled &&
-      element.getAttribute('tabindex') !== '-1' &&
-      (title.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING));
-  return focusable.indexOf(target) + 1;
-}
 
 // A spot on the page's title in the 800 x 600 window: it holds no control.
 const kTitleSpot = [150, 230];
@@ -143,9 +127,10 @@ test('saves the extraction request through the real save dialog', async () => {
     const withDialog = program.screenshot('desktop-before-save');
     await program.press('Escape');  // closes the information dialog
     await program.changedFrom(withDialog, kDialogChangesAtLeast);
-    // A click on the page title, then the keyboard to the download button.
+    // A click on the page title (the keyboard's starting point), then the keyboard to the
+    // download button.
     await program.click(...kTitleSpot);
-    await program.press(...Array(tabsFromTitleTo('download-contract')).fill('Tab'), 'Return');
+    await program.press(...Array(tabsBetween('page-title', 'download-contract')).fill('Tab'), 'Return');
     await program.saveThroughDialog(target);
 
     const shipped = fs.readFileSync(path.join(repositoryRoot, 'src', 'contracts', 'extraction-v4.2.xml'));

@@ -380,6 +380,22 @@ function storedValues(profile) {
   return Object.assign({}, ...Object.values(localStorageOf(profile)));
 }
 
+// Tab presses from the element with id `from` to the one with id `to` in the shipped page: the
+// focusable elements after `from` up to `to`, outside the page's dialogs.
+function tabsBetween(from, to) {
+  const { JSDOM } = require('jsdom');
+  const html = fs.readFileSync(path.join(repositoryRoot, 'src', 'index.html'), 'utf8');
+  const { document, Node } = new JSDOM(html).window;
+  const start = document.getElementById(from);
+  const target = document.getElementById(to);
+  if (!start || !target) throw new Error(`index.html lacks #${from} or #${to}`);
+  const focusable = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+    .filter((element) => !element.closest('dialog') && !element.disabled &&
+      element.getAttribute('tabindex') !== '-1' &&
+      (start.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING));
+  return focusable.indexOf(target) + 1;
+}
+
 module.exports = {
   kMainWindowTitle,
   kSaveDialogTitle,
@@ -398,4 +414,5 @@ module.exports = {
   screenshotPath,
   sleep,
   waitFor,
+  tabsBetween,
 };
