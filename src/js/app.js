@@ -259,6 +259,8 @@
       await global.hostBridge.writeTextToPath(path, requestText);
     } catch (error) {
       global.console.error('Unable to save extraction file:', error);
+      // The user would otherwise take the closed dialog for a saved file and upload nothing.
+      setStatus('status.extractionSaveError', 'error');
     }
   }
 

@@ -104,6 +104,8 @@
     ['status.downloaded', 'Your Veltrane file was downloaded.', 'Tu archivo de Veltrane se descargó.'],
     ['status.downloadError', 'Your Veltrane file could not be saved. Please try again.',
       'No se pudo guardar tu archivo de Veltrane. Inténtalo de nuevo.'],
+    ['status.extractionSaveError', 'The extraction file could not be saved. Please try again or choose another folder.',
+      'No se pudo guardar el archivo de extracción. Inténtalo de nuevo o elige otra carpeta.'],
     ['status.tooLarge',
       'This extraction result is far larger than any real one (over 16 MB), so it was not loaded. Check that you chose the right file or copied only the result from your AI.',
       'Este resultado de extracción es mucho más grande que cualquier resultado real (más de 16 MB), así que no se cargó. Comprueba que elegiste el archivo correcto o que copiaste solo el resultado de tu IA.'],

@@ -34,7 +34,7 @@ test('the extraction request is fetched anew and saved exactly as served', async
   assert.deepEqual(page.logs, []);
 });
 
-test('a failed save of the extraction request only writes its console line', async (t) => {
+test('a failed save of the extraction request says so and leaves the result as it was', async (t) => {
   const cases = [
     { name: 'load answered 500', routes: { [CONTRACT_PATH]: { status: 500, body: 'x' } },
       error: 'Unable to load extraction contract.', dialogOpened: false },
@@ -43,18 +43,22 @@ test('a failed save of the extraction request only writes its console line', asy
     { name: 'dialog fails', bridge: { dialogError: new Error('dialog broke') }, error: 'dialog broke', dialogOpened: true },
     { name: 'writer fails', bridge: { writeError: new Error('disk full') }, error: 'disk full', dialogOpened: true },
   ];
+  const FAILED = ['The extraction file could not be saved. Please try again or choose another folder.',
+    'No se pudo guardar el archivo de extracción. Inténtalo de nuevo o elige otra carpeta.'];
   for (const { name, routes, bridge, error, dialogOpened } of cases) {
     await t.test(name, async (st) => {
       const hostBridge = fakeHostBridge(bridge);
-      const page = await openWorkspace({ t: st, hostBridge, routes });
-      page.paste('not an answer');
-      await page.settle();
-      const before = page.shown();
+      const page = await openWithResult({ t: st, hostBridge, routes });
       await page.click(page.contractButton);
       assert.deepEqual(errorLines(page), [['Unable to save extraction file:', error]]);
       assert.equal(hostBridge.calls.some(([call]) => call === 'requestSavePath'), dialogOpened);
-      assert.deepEqual(page.shown(), before);
-      assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.invalid');
+      assert.deepEqual(page.shown(), [FAILED[0], 'error', false], 'the result stays savable');
+      assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.extractionSaveError');
+      page.switchLanguage('es');
+      assert.equal(page.status.textContent, FAILED[1]);
+      await page.click(page.resultButton);
+      assert.equal(hostBridge.calls.filter(([call]) => call === 'requestSavePath').length,
+        dialogOpened ? 2 : 1, 'the resume document can still be saved');
     });
   }
 });
@@ -65,6 +69,7 @@ test('without a host bridge both saves fail like a failed dialog', async (t) => 
   await page.click(page.resultButton);
   assert.deepEqual(errorLines(page).map(([line]) => line),
     ['Unable to save extraction file:', 'Unable to save Veltrane file:']);
+  // The resume document's failure came last, so its message is the one shown.
   assert.equal(page.status.getAttribute('data-i18n-dynamic'), 'status.downloadError');
   assert.deepEqual(page.uncaught, []);
 });

@@ -27,14 +27,14 @@ function captureTables() {
 const messages = captureTables();
 
 const CONTROLLER_KEYS = ['result.noFile', 'result.pastedResult', 'status.invalid', 'status.readError',
-  'status.clipboardError', 'status.downloaded', 'status.downloadError', 'status.tooLarge', 'status.tooComplex',
-  'status.restarted'];
+  'status.clipboardError', 'status.downloaded', 'status.downloadError', 'status.extractionSaveError',
+  'status.tooLarge', 'status.tooComplex', 'status.restarted'];
 const ARIA_KEYS = ['brand.home', 'language.selector', 'header.local.aria', 'trust.aria', 'workspace.aria',
   'workflow.aria', 'workflow.extract.aria', 'workflow.prepare.aria', 'workflow.continue.aria',
   'information.open.aria', 'support.open.aria', 'sponsor.aria'];
 const FAMILIES = [['meta', 2], ['a11y', 1], ['brand', 2], ['language', 1], ['header', 3], ['hero', 3],
   ['trust', 4], ['purpose', 5], ['start', 5], ['workspace', 4], ['workflow', 7], ['contract', 3],
-  ['result', 11], ['status', 8], ['final', 4], ['privacy', 1], ['aiInformation', 9], ['faq', 9],
+  ['result', 11], ['status', 9], ['final', 4], ['privacy', 1], ['aiInformation', 9], ['faq', 9],
   ['information', 18], ['support', 11], ['sponsor', 4], ['footer', 2]];
 
 function pageKeys() {
@@ -178,9 +178,9 @@ test('every image is decorative', () => {
   }
 });
 
-test('both tables hold the same 117 keys in family order, none of them empty', () => {
+test('both tables hold the same 118 keys in family order, none of them empty', () => {
   const english = Object.keys(messages.en);
-  assert.equal(english.length, 117);
+  assert.equal(english.length, 118);
   assert.deepEqual(Object.keys(messages.es), english);
   assert.ok(Object.isFrozen(messages) && Object.isFrozen(messages.en) && Object.isFrozen(messages.es));
   const families = [];
