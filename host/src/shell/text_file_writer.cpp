@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/glib_ptr.h"
+#include "shell/file_replace.h"
 #include "shell/gobject_ptr.h"
 
 namespace veltrane {
@@ -17,40 +17,18 @@ struct WriteJob {
   std::expected<void, std::string> result;
 };
 
-std::string open_error(const std::string& path, const GErrorPtr& error) {
-  return "failed to open file at path: " + path + " with error: " + error.message();
-}
-
-std::string write_error(const std::string& path, const GErrorPtr& error) {
-  return "failed to write bytes to file at path: " + path + " with error: " + error.message();
-}
-
-std::expected<void, std::string> replace_file(const std::string& path, const std::string& text) {
-  auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  GErrorPtr error;
-  auto stream = GObjectPtr<GFileOutputStream>::adopt(
-      g_file_replace(file.get(), nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, error.out()));
-  if (!stream) return std::unexpected(open_error(path, error));
-  auto* out = G_OUTPUT_STREAM(stream.get());
-  gsize written = 0;
-  if (!g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, error.out())) {
-    std::string message = write_error(path, error);
-    // Closing with a cancelled cancellable drops the new file and keeps the old one.
-    auto abandon = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-    g_cancellable_cancel(abandon.get());
-    g_output_stream_close(out, abandon.get(), nullptr);
-    return std::unexpected(message);
-  }
-  // The new file takes the target's place here; a failure leaves the target as it was.
-  if (!g_output_stream_close(out, nullptr, error.out())) {
-    return std::unexpected(write_error(path, error));
-  }
-  return {};
+std::expected<void, std::string> write_file(const std::string& path, const std::string& text) {
+  auto written = replace_file(path, text);
+  if (written) return {};
+  const char* start = written.error().stage == ReplaceFailure::Stage::kOpen
+                          ? "failed to open file at path: "
+                          : "failed to write bytes to file at path: ";
+  return std::unexpected(start + path + " with error: " + written.error().system_error);
 }
 
 void run_write(GTask* task, gpointer, gpointer task_data, GCancellable*) {
   auto* job = static_cast<WriteJob*>(task_data);
-  job->result = replace_file(job->path, job->text);
+  job->result = write_file(job->path, job->text);
   g_task_return_boolean(task, TRUE);
 }
 
@@ -86,10 +64,9 @@ void write_finished(GObject*, GAsyncResult* result, gpointer) {
 void GioTextFileWriter::write_text(std::string path, std::string text,
                                    std::function<void(std::expected<void, std::string>)> done) {
   auto* job = new WriteJob{std::move(path), std::move(text), std::move(done), {}};
-  GTask* task = g_task_new(nullptr, nullptr, write_finished, nullptr);
-  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
-  g_task_run_in_thread(task, run_write);
-  g_object_unref(task);
+  auto task = GObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, write_finished, nullptr));
+  g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
+  g_task_run_in_thread(task.get(), run_write);
 }
 
 ApplicationHoldingWriter::ApplicationHoldingWriter(TextFileWriter& writer,

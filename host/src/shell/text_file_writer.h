@@ -1,4 +1,4 @@
-// The text-file writer: replaces a file safely through GIO on a worker thread.
+// The text-file writer: replaces a file safely on a worker thread.
 #pragma once
 
 #include <gio/gio.h>
@@ -8,10 +8,10 @@
 
 namespace veltrane {
 
-// Writes through g_file_replace: the text goes to a new file beside the target, which takes
-// the target's place only when every byte is written, so a failed write leaves the earlier
-// content whole. `done` runs on the thread whose main context was current at the call (the
-// main thread in the program).
+// Writes through replace_file (file_replace.h): the text goes to a new file beside the target,
+// which takes the target's place only once every byte is on the disk, so a failed or stopped
+// write leaves the earlier content whole, or no file where there was none. `done` runs on the
+// thread whose main context was current at the call (the main thread in the program).
 class GioTextFileWriter final : public TextFileWriter {
  public:
   void write_text(std::string path, std::string text,
