@@ -11,6 +11,7 @@
 #include "core/fatal.h"
 #include "shell/application_origin.h"
 #include "shell/bridge_message.h"
+#include "shell/clipboard_text.h"
 #include "shell/glib_ptr.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
@@ -141,6 +142,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     auto call = decode_bridge_message(message_text(sent.get()));
     if (!call) {
       reject_in_page(reply, call.error());
+      return TRUE;
+    }
+    // The clipboard's read belongs to the shell, which alone knows whether the web view let the
+    // page read.
+    if (call->command == kReadClipboardText) {
+      answer_clipboard_read(endpoint->view, reply_to_page(reply, jsc_value_get_context(value)));
       return TRUE;
     }
     endpoint->router->route(

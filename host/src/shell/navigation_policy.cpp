@@ -50,6 +50,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && uri != nullptr &&
       has_application_origin(uri)) {
     webkit_permission_request_allow(request);
+    allow_one_clipboard_read(view);
   } else {
     webkit_permission_request_deny(request);
   }
@@ -64,8 +65,8 @@ void connect_navigation_policy(WebKitWebView* view, const ScopeLists* url_scope,
       view, "decide-policy", G_CALLBACK(on_decide_policy), new Policy{url_scope, launcher},
       [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); }, GConnectFlags{});
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-  // The read the permission allows must find the text other programs copy.
-  offer_clipboard_text_as_plain_text(view);
+  // The read the permission allows, and the keyboard's paste, find the text other programs copy.
+  connect_clipboard_text(view);
 }
 
 }  // namespace veltrane
