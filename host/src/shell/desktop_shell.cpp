@@ -115,6 +115,11 @@ DesktopShell::DesktopShell(ApplicationContext context) : context_(std::move(cont
 }
 
 DesktopShell::~DesktopShell() {
+  // GTK's own handling again: the shell's handler would outlive the shell.
+  if (handles_events_) {
+    gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr,
+                          nullptr);
+  }
   if (main_window_ != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(main_window_),
                                  reinterpret_cast<gpointer*>(&main_window_));
@@ -141,21 +146,23 @@ int DesktopShell::run() {
 gboolean DesktopShell::on_end_signal(gpointer self) {
   auto* shell = static_cast<DesktopShell*>(self);
   // Without the window the program is already on its way out, once the writes under way are
-  // done. A further signal changes nothing then: ending at once would leave the new file's
-  // temporary copy beside the old one.
-  if (shell->main_window_ == nullptr) return G_SOURCE_CONTINUE;
-  // A modal dialog of the window (the save dialog, its question whether to replace a file)
-  // holds back the window's close request, so each is closed first, the innermost first, as
-  // Escape would: an open save dialog answers as cancelled.
+  // done. A further signal changes nothing then: ending at once would cut a save short.
+  if (shell->main_window_ != nullptr) shell->close_main_window();
+  return G_SOURCE_CONTINUE;
+}
+
+// The main window's open dialogs (the save dialog, its question whether to replace a file), the
+// innermost first.
+std::vector<GtkWindow*> DesktopShell::open_dialogs() const {
   std::vector<std::pair<int, GtkWindow*>> dialogs;  // (how deep below the window, dialog)
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item != nullptr; item = item->next) {
     auto* window = GTK_WINDOW(item->data);
-    if (window == shell->main_window_ || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
+    if (window == main_window_ || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
     int depth = 1;
     for (GtkWindow* parent = gtk_window_get_transient_for(window); parent != nullptr;
          parent = gtk_window_get_transient_for(parent), ++depth) {
-      if (parent == shell->main_window_) {
+      if (parent == main_window_) {
         dialogs.emplace_back(depth, window);
         break;
       }
@@ -163,9 +170,31 @@ gboolean DesktopShell::on_end_signal(gpointer self) {
   }
   g_list_free(toplevels);
   std::ranges::stable_sort(dialogs, std::ranges::greater{}, &std::pair<int, GtkWindow*>::first);
-  for (const auto& [depth, dialog] : dialogs) gtk_window_close(dialog);
-  gtk_window_close(shell->main_window_);
-  return G_SOURCE_CONTINUE;
+  std::vector<GtkWindow*> innermost_first;
+  for (const auto& [depth, dialog] : dialogs) innermost_first.push_back(dialog);
+  return innermost_first;
+}
+
+void DesktopShell::close_main_window() {
+  // A modal dialog of the window holds back the window's close request, so each is closed
+  // first, the innermost first, as Escape would: an open save dialog answers as cancelled. A
+  // write already under way goes on and holds the program until it has ended.
+  for (GtkWindow* dialog : open_dialogs()) gtk_window_close(dialog);
+  gtk_window_close(main_window_);
+}
+
+// GTK drops a close request for a window while a modal dialog holds the input, and forgets it.
+// The close button of the main window then takes the way SIGTERM and SIGINT take; every other
+// event goes to GTK as it would without this handler.
+void DesktopShell::on_event(GdkEvent* event, gpointer self) {
+  auto* shell = static_cast<DesktopShell*>(self);
+  if (event->type == GDK_DELETE && shell->main_window_ != nullptr &&
+      event->any.window == gtk_widget_get_window(GTK_WIDGET(shell->main_window_)) &&
+      !shell->open_dialogs().empty()) {
+    shell->close_main_window();
+    return;
+  }
+  gtk_main_do_event(event);
 }
 
 std::expected<void, std::string> DesktopShell::activate_without_loop() {
@@ -205,6 +234,8 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   if (window == nullptr) return std::unexpected("the main window could not be created");
   main_window_ = window;
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&main_window_));
+  gdk_event_handler_set(on_event, this, nullptr);
+  handles_events_ = true;
   if (own_save_dialog_) own_save_dialog_->set_parent(window);
   if (own_message_box_) own_message_box_->set_parent(window);
 

@@ -64,7 +64,8 @@ class DesktopShell {
 
   // Runs the main loop; the main window opens at its first event (activation) and the loop
   // ends when the window is closed and no write is under way. SIGTERM and SIGINT close the
-  // window as its close button does. Returns the loop's status (0 after a normal close).
+  // window as its close button does, an open save dialog too: it answers as cancelled. Returns
+  // the loop's status (0 after a normal close).
   int run();
 
   // Registers and activates the application as run() does, but leaves the main loop to the
@@ -82,6 +83,11 @@ class DesktopShell {
   explicit DesktopShell(ApplicationContext context);
   static void on_activate(GApplication* application, gpointer self);
   static gboolean on_end_signal(gpointer self);
+  static void on_event(GdkEvent* event, gpointer self);
+  std::vector<GtkWindow*> open_dialogs() const;
+  // Cancels the window's open dialogs and closes it: the close button's, SIGTERM's and
+  // SIGINT's way alike.
+  void close_main_window();
   std::expected<void, std::string> open_main_window();
 
   ApplicationContext context_;
@@ -102,6 +108,7 @@ class DesktopShell {
   std::unique_ptr<Router> router_;
   GtkWindow* main_window_ = nullptr;  // weak: cleared when the window goes
   bool activated_without_loop_ = false;
+  bool handles_events_ = false;  // on_event is GDK's event handler
 };
 
 }  // namespace veltrane
