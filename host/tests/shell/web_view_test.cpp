@@ -373,6 +373,34 @@ TEST_F(ShellPage, TheClipboardReadGetsTheTextOfEitherOwnerOnlyWhenTheUserAsksFor
   }
 }
 
+TEST_F(ShellPage, TheHostReadsTheClipboardForThePageOnlyOnceTheWebViewLetsItRead) {
+  XclipOwner holder("copied elsewhere");
+  ASSERT_TRUE(spin_until([&] { return clipboard_text() == "copied elsewhere"; }, 5000));
+  const std::string kAskHost =
+      "return hostBridge.invokeCommand('read_clipboard_text', {})"
+      "  .then((answer) => ({answer}), (error) => ({refused: error.message}));";
+  const json kRefused = {{"refused", "the clipboard may be read only after the user's own action"}};
+  // Asked straight, without the web view's check of the user's action: refused.
+  EXPECT_EQ(page_->call(kAskHost).value_or(json()), kRefused);
+  // A read after a key press lets the host answer that one read, and no other after it.
+  testing::XKeyboard keyboard(page_->view());
+  auto armed = page_->call(
+      "window.clipboardRead = null;"
+      "document.addEventListener('keydown', () => navigator.clipboard.readText().then("
+      "  (text) => { window.clipboardRead = {value: text}; },"
+      "  (error) => { window.clipboardRead = {error: error.name}; }), {once: true});"
+      "return true;");
+  ASSERT_TRUE(armed.has_value()) << armed.error();
+  ASSERT_TRUE(keyboard.press({"x"}));
+  json read;
+  ASSERT_TRUE(spin_until([&] {
+    read = page_->call("return window.clipboardRead;").value_or(json());
+    return !read.is_null();
+  }));
+  EXPECT_EQ(read, (json{{"value", "copied elsewhere"}}));
+  EXPECT_EQ(page_->call(kAskHost).value_or(json()), kRefused);
+}
+
 TEST_F(ShellPage, ACrashedWebProcessLoadsTheStartPageAgain) {
   auto mark = page_->call("window.mark = 'before'; return window.mark;");
   ASSERT_EQ(mark.value_or(json()), json("before"));
