@@ -23,45 +23,66 @@ const kAnswerWithBadBytes = (() => {
 const kTitleSpot = [200, 205];
 
 // xclip holding `bytes` on the clipboard, under its own names only (UTF8_STRING, no
-// text/plain); it ends when another program takes the clipboard over.
+// text/plain); it ends when another program takes the clipboard over. `served` counts the
+// requests for the copy that xclip has answered, from its own report of each.
 async function copyWithXclip(bytes) {
-  const owner = spawn('xclip', ['-selection', 'clipboard', '-in', '-quiet'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  const owner = spawn('xclip', ['-selection', 'clipboard', '-in', '-quiet'], { stdio: ['pipe', 'ignore', 'pipe'] });
   let ended = false;
+  let waitingFor = 0;
   owner.on('exit', () => { ended = true; });
+  owner.stderr.setEncoding('utf8');
+  owner.stderr.on('data', (chunk) => {
+    for (const [, number] of chunk.matchAll(/selection request number (\d+)/g)) {
+      waitingFor = Math.max(waitingFor, Number(number));
+    }
+  });
   owner.stdin.end(bytes);
-  await waitFor('xclip to hold the copy', () => clipboardBytes()?.equals(bytes), 10000);
+  await waitFor('xclip to hold the copy', () => clipboardBytes()?.equals(bytes), 20000);
+  // The one read that found the copy, once xclip has told of it.
+  await waitFor('xclip to report the read', () => waitingFor >= 2, 5000, 20);
   return {
     get ended() { return ended; },
+    get served() { return Math.max(waitingFor - 1, 0); },
     stop() { if (!ended) owner.kill('SIGTERM'); },
   };
 }
 
 function clipboardBytes() {
-  const held = spawnSync('xclip', ['-selection', 'clipboard', '-out'], { timeout: 5000 });
+  const held = spawnSync('xclip', ['-selection', 'clipboard', '-out'],
+    { timeout: 10000, maxBuffer: 64 * 1024 * 1024 });
   return held.status === 0 ? held.stdout : null;
 }
 
-test('what xclip copies stays its own while the program runs and after it ends', async () => {
-  const text = Buffer.from('copied in another program — ñandú\n');
-  const copy = await copyWithXclip(text);
-  try {
-    await withProfile(async (profile, start) => {
-      const program = await start();
-      await program.settled();
-      await program.press('Escape');  // the first-start dialog
-      await program.settled();
-      // Long enough for any look at a new clipboard owner to have been answered.
-      await sleep(1500);
-      assert.equal(copy.ended, false, 'the program took the clipboard over from xclip');
-      assert.deepEqual(clipboardBytes(), text);
-      assert.equal(await program.close(), 0);
-    });
-    assert.equal(copy.ended, false, 'xclip lost the clipboard when the program ended');
-    assert.deepEqual(clipboardBytes(), text);
-  } finally {
-    copy.stop();
-  }
-});
+const kCopies = [
+  { name: 'a short text', bytes: Buffer.from('copied in another program — ñandú\n') },
+  // Larger than any answer the page takes: the program must not read it, let alone take it.
+  { name: 'a 17 MB text', bytes: Buffer.alloc(17 * 1000 * 1000, 'seventeen megabytes\n') },
+];
+
+for (const { name, bytes } of kCopies) {
+  test(`${name} that xclip copies stays its own and unread while the program runs and after it ends`, async () => {
+    const copy = await copyWithXclip(bytes);
+    try {
+      await withProfile(async (profile, start) => {
+        const read = copy.served;
+        const program = await start();
+        await program.settled();
+        await program.press('Escape');  // the first-start dialog
+        await program.settled();
+        // Long enough for any look at the clipboard at the start to have been answered.
+        await sleep(1500);
+        assert.equal(copy.ended, false, 'the program took the clipboard over from xclip');
+        assert.equal(copy.served, read, 'the program read the clipboard without being asked');
+        assert.equal(await program.close(), 0);
+        assert.equal(copy.served, read, 'the program read the clipboard as it ended');
+      });
+      assert.equal(copy.ended, false, 'xclip lost the clipboard when the program ended');
+      assert.ok(clipboardBytes()?.equals(bytes), 'the clipboard no longer holds the copy');
+    } finally {
+      copy.stop();
+    }
+  });
+}
 
 const kIntakes = [
   // From the title: the start card's link, the request button, the load control, the closed
