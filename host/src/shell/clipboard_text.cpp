@@ -46,7 +46,8 @@ std::optional<std::string> bytes_of(GtkSelectionData* data, Encoding encoding) {
   const int length = gtk_selection_data_get_length(data);
   if (length < 0) return std::nullopt;
   const auto* raw = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
-  std::string bytes(raw != nullptr ? raw : "", raw != nullptr ? static_cast<std::size_t>(length) : 0);
+  std::string bytes(raw != nullptr ? raw : "",
+                    raw != nullptr ? static_cast<std::size_t>(length) : 0);
   switch (encoding) {
     case Encoding::kUtf8:
       return bytes;
@@ -86,8 +87,7 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, int count, gpointer pen
 
 // Reads the text of the clipboard that `view` pastes from, without taking it over.
 void read_text(WebKitWebView* view, TextDone done) {
-  GtkClipboard* clipboard =
-      gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
+  GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_request_targets(clipboard, on_targets, new TextRequest{std::move(done)});
 }
 
@@ -121,8 +121,9 @@ void paste_in_page(WebKitWebView* view, const std::string& bytes) {
       view, kPasteInPage, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         GErrorPtr error;
-        auto value = GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, error.out()));
+        auto value =
+            GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, error.out()));
         // A page that went meanwhile takes no paste; nothing is left to tell.
       },
       nullptr);
@@ -160,8 +161,7 @@ struct ReadAllowance {
 constexpr const char* kAllowanceKey = "veltrane-clipboard-read";
 
 ReadAllowance& allowance_of(WebKitWebView* view) {
-  auto* allowance =
-      static_cast<ReadAllowance*>(g_object_get_data(G_OBJECT(view), kAllowanceKey));
+  auto* allowance = static_cast<ReadAllowance*>(g_object_get_data(G_OBJECT(view), kAllowanceKey));
   if (allowance == nullptr) {
     allowance = new ReadAllowance;
     g_object_set_data_full(G_OBJECT(view), kAllowanceKey, allowance,
@@ -231,9 +231,8 @@ const std::string_view kClipboardTextScript = R"JS((function (global) {
       // answer the one read that follows.
       return read.call(clipboard).then(function (items) {
         var bridge = global.hostBridge;
-        return bridge.invokeCommand(")JS"
-                                                 "read_clipboard_text"
-                                                 R"JS(", {}).then(function (answer) {
+        // The command of kReadClipboardText.
+        return bridge.invokeCommand("read_clipboard_text", {}).then(function (answer) {
           return answer && typeof answer.bytes === "string" ? decode(answer.bytes) : "";
         }, function () {
           return textOf(items);

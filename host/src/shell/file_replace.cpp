@@ -159,8 +159,8 @@ std::expected<Target, ReplaceFailure> open_target(const std::string& path) {
   if (!final_path) return std::unexpected(open_failure(final_path.error()));
   Target target;
   target.name = name_of(*final_path);
-  target.folder = FileDescriptor(
-      open(folder_of(*final_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  target.folder =
+      FileDescriptor(open(folder_of(*final_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!target.folder) return std::unexpected(open_failure(errno));
   if (target.name.empty()) return std::unexpected(open_failure(EISDIR));
   struct stat status {};
@@ -220,7 +220,8 @@ std::expected<void, ReplaceFailure> write_in_place(const Target& target, std::st
                                                    const ReplaceOptions& options) {
   const int fd = target.existing_fd.get();
   // With the space reserved first, a full disk leaves the old text whole.
-  if (!text.empty() && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+  if (!text.empty() &&
+      fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
     return std::unexpected(write_failure(errno));
   }

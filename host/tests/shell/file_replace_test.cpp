@@ -4,7 +4,6 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 namespace veltrane {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -41,7 +41,8 @@ const char* mode_name(bool unnamed) { return unnamed ? "unnamed new file" : "tem
 // Three parts of the writer's size, so that a kill can land between two of them.
 const std::string kLongText = [] {
   std::string text;
-  for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) text += "<item n=\"" + std::to_string(i) + "\"/>\n";
+  for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+    text += "<item n=\"" + std::to_string(i) + "\"/>\n";
   return text;
 }();
 const std::string kEarlier = "<veltrane_resume>the user's earlier document</veltrane_resume>";
@@ -108,8 +109,8 @@ TEST(FileReplace, AKillAtAnyStepLeavesTheOldOrTheWholeNewContent) {
       {"in place", ReplaceStep::kReplaced, 1, false, true, {}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(mode_name(c.unnamed)) + (c.existing ? ", existing file, " : ", new file, ") +
-                 c.when);
+    SCOPED_TRACE(std::string(mode_name(c.unnamed)) +
+                 (c.existing ? ", existing file, " : ", new file, ") + c.when);
     TempFolder folder;
     const std::string path = folder.file("resume.xml");
     if (c.existing) write_file(path, kEarlier);
@@ -134,26 +135,6 @@ TEST(FileReplace, AKillAtAnyStepLeavesTheOldOrTheWholeNewContent) {
   }
 }
 
-// A file-size limit makes the write fail part-way, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
 TEST(FileReplace, AFailedWriteLeavesTheFolderAsItWas) {
   for (bool unnamed : {true, false}) {
     for (bool existing : {false, true}) {
@@ -164,7 +145,8 @@ TEST(FileReplace, AFailedWriteLeavesTheFolderAsItWas) {
       std::expected<void, ReplaceFailure> result;
       {
         FileSizeLimit limit(4096);
-        result = replace_file(path, std::string(5001, 'n'), {.unnamed_temporary = unnamed, .on_step = {}});
+        result = replace_file(path, std::string(5001, 'n'),
+                              {.unnamed_temporary = unnamed, .on_step = {}});
       }
       ASSERT_FALSE(result.has_value());
       EXPECT_EQ(result.error().stage, ReplaceFailure::Stage::kWrite);
@@ -225,7 +207,8 @@ TEST(FileReplace, AFileOfAnotherOwnerKeepsItsOwner) {
     write_file(path, kEarlier);
     ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
-    ASSERT_TRUE(replace_file(path, "owned", {.unnamed_temporary = unnamed, .on_step = {}}).has_value());
+    ASSERT_TRUE(
+        replace_file(path, "owned", {.unnamed_temporary = unnamed, .on_step = {}}).has_value());
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 4321u);

@@ -82,7 +82,8 @@ TEST(FullDiskSave, AFailedSaveLeavesTheFolderAsItWas) {
     auto outcome = page.call(std::string(R"JS(
         const path = await hostBridge.requestSavePath({defaultPath: 'resume.xml'});
         try {
-          await hostBridge.writeTextToPath(path, )JS") + c.text + R"JS();
+          await hostBridge.writeTextToPath(path, )JS") +
+                             c.text + R"JS();
           return 'saved';
         } catch (error) {
           return error.message;

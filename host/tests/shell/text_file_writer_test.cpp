@@ -1,9 +1,7 @@
 #include "shell/text_file_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "shell_harness.h"
@@ -11,6 +9,7 @@
 namespace veltrane {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::spin_until;
 using testing::TempFolder;
@@ -65,26 +64,6 @@ TEST(TextFileWriter, ReportsAFileThatCannotBeCreated) {
   EXPECT_GT(result.error().size(),
             ("failed to open file at path: " + path + " with error: ").size());
 }
-
-// A file-size limit makes the write itself fail part-way, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST(TextFileWriter, AFailedWriteLeavesTheEarlierContentWhole) {
   TempFolder folder;

@@ -33,6 +33,20 @@ class TempFolder {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// A lower file-size limit (RLIMIT_FSIZE) for the life of the object, SIGXFSZ ignored: a write
+// over it fails part-way with EFBIG, as one onto a full disk fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long saved_current_ = 0;
+  void (*previous_handler_)(int) = nullptr;
+};
+
 std::string brotli(const std::string& bytes);
 
 // A file set holding `files` (path, plain bytes), each Brotli-compressed as the build does.
