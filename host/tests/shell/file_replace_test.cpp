@@ -184,6 +184,13 @@ TEST(FileReplace, LinksPermissionBitsAndOwnerStay) {
     EXPECT_EQ(contents_of(folder.file("real")),
               (std::map<std::string, std::string>{{"resume.xml", "via links"}}));
 
+    // A link to a file not yet made, in a folder that exists: the link stays, the file is made.
+    fs::create_symlink("real/made.xml", folder.file("to be made"));
+    ASSERT_TRUE(replace_file(folder.file("to be made"), "made", options).has_value());
+    EXPECT_EQ(fs::read_symlink(folder.file("to be made")), "real/made.xml");
+    EXPECT_EQ(read_file(folder.file("real/made.xml")), "made");
+    fs::remove(folder.file("real/made.xml"));
+
     // A file with a second hard link: both names see the new text.
     fs::create_hard_link(real, folder.file("second name.xml"));
     ASSERT_TRUE(replace_file(real, "both names", options).has_value());
