@@ -188,7 +188,8 @@ struct NewFile {
 std::expected<NewFile, int> make_new_file(const Target& target, const ReplaceOptions& options) {
   // An existing file's bits are set once its owner is, as changing the owner may clear some.
   const mode_t mode = target.existing ? 0600 : 0666;
-  if (options.unnamed_temporary) {
+  // An unnamed file gets its name through /proc; without /proc it could not get one.
+  if (options.unnamed_temporary && access("/proc/self/fd", F_OK) == 0) {
     FileDescriptor fd(openat(target.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (fd) return NewFile{std::move(fd), std::nullopt};
     // Without unnamed files the kernel or the file system says one of these.
@@ -243,7 +244,7 @@ int link_unnamed(int fd, int folder, const std::string& name) {
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, proc_path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return errno;
-  // Without /proc; the kernel allows this form to privileged processes only.
+  // /proc went since the file was made; the kernel allows this form to privileged processes.
   if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
   return errno;
 }
