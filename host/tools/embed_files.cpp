@@ -2,8 +2,9 @@
 // file with Brotli and writes, into the output folder:
 //   embedded_blob.bin      all compressed streams, back to back
 //   embedded_paths.gperf   the gperf keyword file mapping each path to its entry number
-//   embedded_entries.inc   VELTRANE_ENTRY(path, offset, size, decoded size) rows in byte order of
-//   the paths embedded_hashes.inc    the script hashes, one string literal per ".js" file
+//   embedded_entries.inc   VELTRANE_ENTRY(path, offset, size, decoded size) rows, in byte order
+//                          of the paths
+//   embedded_hashes.inc    the script hashes, one string literal per ".js" file
 // Only files whose content changed are rewritten, so unchanged outputs keep their timestamps.
 #include <brotli/encode.h>
 #include <glib.h>
