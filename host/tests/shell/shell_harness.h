@@ -16,8 +16,8 @@
 
 #include "core/context.h"
 #include "shell/desktop_shell.h"
-#include "shell/gobject_ptr.h"
 #include "shell/text_file_writer.h"
+#include "shell/toolkit_ptr.h"
 #include "shell/web_view.h"
 #include "test_support.h"
 
@@ -69,7 +69,7 @@ class PageHarness {
  private:
   std::unique_ptr<TempFolder> own_folder_;
   std::unique_ptr<DesktopShell> shell_;
-  GObjectPtr<WebKitWebView> view_;
+  GRefPtr<WebKitWebView> view_;
   int loads_finished_ = 0;
 };
 
