@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "lib.h"
@@ -27,7 +29,11 @@ void ensure_gtk() {
     if (g_get_prgname() == nullptr) g_set_prgname(kApplicationIdentifier);
     return gtk_init_check(nullptr, nullptr);
   }();
-  if (!started) throw std::runtime_error("these tests need a display (run them under xvfb-run)");
+  if (!started) {
+    std::printf("%s\n", kNoDisplayMessage);
+    std::fflush(stdout);
+    std::exit(kNoDisplayExitCode);
+  }
 }
 
 bool spin_until(const std::function<bool()>& done, int timeout_ms) {
