@@ -45,13 +45,18 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   if (start != nullptr) webkit_web_view_load_uri(view, restarted_page_url(start).c_str());
 }
 
-// Tab past the page's last control (or Shift+Tab before its first) makes WebKit hand the focus
-// to the window, with no element of the page focused any more, and pass the key itself on to the
-// window as well. The window holds no other control, so it would give the focus straight back to
-// the web view itself: a Tab stop of its own, which a screen reader announces as the bare view.
-// Instead the view keeps the focus and the page gets the key once more: with nothing focused, the
-// page's own order goes on at its first control (or, backwards, at its last), as a browser's tab
-// goes round its page.
+// The Tab round. Tab past the page's last control (or Shift+Tab before its first) makes WebKit
+// hand the focus to the window, with no element of the page focused any more, and pass the key
+// itself on to the window as well. The window holds no other control, so it would give the focus
+// straight back to the web view itself: a Tab stop of its own, which a screen reader announces as
+// the bare view. Instead the view keeps the focus and the page gets the key once more: with
+// nothing focused, the page's own order goes on at its first control (or, backwards, at its last),
+// as a browser's tab goes round its page.
+// Answers: WebKitGTK's GTK 3 view, which hands the focus out at either end of its page, and GTK
+// 3.24's window, which hands it straight back to the view; seen with WebKitGTK 2.50 (Debian 12)
+// and 2.54 (Debian 13). Can go once WebKitGTK keeps Tab inside a page that holds the window's
+// only controls: the Tab walks of the keyboard test (page_keyboard_test.cpp) and of the
+// accessibility test (tests/desktop/program-accessibility.test.js) then pass without it.
 struct TabRound {
   guint32 last_key_time = 0;  // of the user's last key press in the view
   bool sent = false;          // a key went to the page again for that press
@@ -156,6 +161,10 @@ void on_hierarchy_changed(GtkWidget* view, GtkWidget* previous_toplevel, gpointe
 
 // The view's own accessible object stands for the page where the focus rests on the view rather
 // than on an element in it (as when the window becomes active): it carries the page's title.
+// Answers: WebKitGTK's GTK 3 view, whose accessible object (a filler) does not carry the page's
+// title, so a screen reader cannot say which page the focus is on when the window becomes active;
+// seen with WebKitGTK 2.50 and 2.54 on GTK 3.24. Can go once WebKitGTK names that object after
+// the page: the accessibility test's "filler: <title>" on activation then holds without it.
 void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer) {
   const char* title = webkit_web_view_get_title(view);
   if (title == nullptr || *title == '\0') return;
