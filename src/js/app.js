@@ -335,6 +335,11 @@
   }
 
   // The summaries of the disclosures are read as buttons that say whether their part is open.
+  // Answers: WebKitGTK 2.50 on GTK 3.24, whose accessible tree gives a bare <summary> the role
+  // "unknown" and no expandable state (the page gives each summary role="button" and
+  // aria-expanded). Can go, with those attributes, once WebKitGTK exposes a summary as an
+  // expandable control: the accessibility test's check of the compatibility option's summary
+  // (tests/desktop/program-accessibility.test.js) then holds without them.
   for (const summary of document.querySelectorAll('details > summary[aria-expanded]')) {
     const details = summary.parentElement;
     const showState = () => summary.setAttribute('aria-expanded', String(details.open));
