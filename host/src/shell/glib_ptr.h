@@ -11,7 +11,8 @@
 //                  items, checksums. out() is the slot to hand to a GLib call that fills it.
 // A kind is one specialisation of GRefKind or GFreeKind, below for GLib's own values and in
 // toolkit_ptr.h for those of GDK, cairo and WebKitGTK. A type with no GRefKind of its own is a
-// GObject; a type with no GFreeKind of its own does not compile in a GUniquePtr.
+// GObject; a type with no GFreeKind of its own does not compile in a GUniquePtr. GLib's own
+// g_autofree and g_autoptr are not used beside them: C++ code holds GLib's values one way.
 #pragma once
 
 #include <glib-object.h>
