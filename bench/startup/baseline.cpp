@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "shell/glib_ptr.h"
+
 namespace {
 
 std::map<std::string, std::string> files;  // "/css/main.css" -> bytes
@@ -35,20 +37,20 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   if (path.empty() || path == "/") path = "/index.html";
   auto found = files.find(path);
   if (found == files.end()) found = files.find("/index.html");
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(found->second.data(), found->second.size(), nullptr);
-  webkit_uri_scheme_request_finish(request, stream, found->second.size(), type_of(found->first));
-  g_object_unref(stream);
+  auto stream = veltrane::GRefPtr<GInputStream>::adopt(
+      g_memory_input_stream_new_from_data(found->second.data(), found->second.size(), nullptr));
+  webkit_uri_scheme_request_finish(request, stream.get(), found->second.size(),
+                                   type_of(found->first));
 }
 
 void activate(GtkApplication* application, gpointer) {
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  WebKitWebContext* context = webkit_web_context_new();
-  if (sandboxed) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  webkit_web_context_register_uri_scheme(context, "baseline", serve, nullptr, nullptr);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-  g_object_unref(context);
+  auto context = veltrane::GRefPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  if (sandboxed) webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  webkit_web_context_register_uri_scheme(context.get(), "baseline", serve, nullptr, nullptr);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "baseline://localhost/index.html");
   gtk_widget_show_all(window);
@@ -78,10 +80,8 @@ int main(int argc, char** argv) {
     key.append(std::filesystem::relative(entry.path(), root).generic_string());
     files[key] = bytes.str();
   }
-  GtkApplication* application =
-      gtk_application_new("org.example.startup.baseline", G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
-  int status = g_application_run(G_APPLICATION(application), 0, nullptr);
-  g_object_unref(application);
-  return status;
+  auto application = veltrane::GRefPtr<GtkApplication>::adopt(
+      gtk_application_new("org.example.startup.baseline", G_APPLICATION_NON_UNIQUE));
+  g_signal_connect(application.get(), "activate", G_CALLBACK(activate), nullptr);
+  return g_application_run(G_APPLICATION(application.get()), 0, nullptr);
 }

@@ -28,6 +28,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/toolkit_ptr.h"
+
 namespace {
 
 constexpr int kSettleMs = 1500;
@@ -218,16 +220,14 @@ gboolean report_idle(gpointer) {
 }
 
 void dialog_checked(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  if (value != nullptr) {
-    char* text = jsc_value_to_string(value);
-    std::string both = text;  // "open 3": the dialog's state and the running animations
+  auto value = veltrane::GRefPtr<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+  if (value) {
+    // "open 3": the dialog's state and the running animations
+    std::string both = veltrane::text_of(veltrane::GCharPtr(jsc_value_to_string(value.get())));
     auto space = both.find(' ');
     dialog_state = both.substr(0, space);
     if (space != std::string::npos) running_animations = both.substr(space + 1);
-    g_free(text);
-    g_object_unref(value);
   }
 }
 
@@ -270,10 +270,9 @@ void after_shown() {
 gboolean poll_translation(gpointer);
 
 void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  bool pending = value == nullptr || jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
+  auto value = veltrane::GRefPtr<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+  bool pending = !value || jsc_value_to_boolean(value.get());
   if (pending) {
     g_timeout_add(5, poll_translation, nullptr);
     return;

@@ -33,6 +33,11 @@ EXPECTED = sorted(
     + [f"usr/share/icons/hicolor/{folder}/apps/{APP_ID}.png" for folder in ICON_FOLDERS])
 # The page's texts that the package's descriptions are made of, read from the page itself.
 I18N = Path(__file__).resolve().parents[2] / "src/js/i18n.js"
+# The style sheet that names the page's font stacks, and the Debian package of each family that
+# a stack names first.
+FONT_STACKS = Path(__file__).resolve().parents[2] / "src/css/main.css"
+FONT_PACKAGES = {"Inter": {"fonts-inter"},
+                 "Liberation Mono": {"fonts-liberation", "fonts-liberation2"}}
 
 failures = []
 
@@ -46,6 +51,12 @@ def english_text(key):
     """The English text of `key` in the page's localization script."""
     found = re.search(r"\['" + re.escape(key) + r"',\s*'([^']*)'", I18N.read_text("utf-8"))
     return found.group(1) if found else None
+
+
+def first_font_families():
+    """The family each font stack of the page names first."""
+    stacks = re.findall(r"--font-[a-z-]+:\s*([^;]+);", FONT_STACKS.read_text("utf-8"))
+    return [stack.split(",")[0].strip().strip("'\"") for stack in stacks]
 
 
 def gunzipped(path):
@@ -200,6 +211,15 @@ def deb(package, version, release_date):
     expect(paragraphs == [english_text("purpose.introduction"), english_text("purpose.context")],
            f"extended description paragraphs {paragraphs}")
     expect(field("Homepage").startswith("https://"), f"package homepage {field('Homepage')}")
+    # A user gets the page in its own fonts: the package recommends the font that each stack
+    # names first.
+    recommends = [{a.strip().split(" ")[0] for a in r.split("|")}
+                  for r in field("Recommends").split(",") if r.strip()]
+    families = first_font_families()
+    expect(len(families) >= 2, f"font stacks in {FONT_STACKS}: {families}")
+    for family in families:
+        expect(any(alternatives <= FONT_PACKAGES.get(family, set()) for alternatives in recommends),
+               f"package recommends the Debian package of {family!r}: {recommends}")
     unpacked = Path(package).with_suffix(".contents")
     shutil.rmtree(unpacked, ignore_errors=True)
     subprocess.run(["dpkg-deb", "--extract", package, str(unpacked)], check=True)

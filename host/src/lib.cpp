@@ -70,20 +70,20 @@ void handle_file_size_signal() {
 
 void run() {
   handle_file_size_signal();
-  // 1-2. The shell's builder with its defaults, and the services in their order.
+  // The shell's builder with the platform services in the order they start: file system,
+  // dialogs, link opener. Its router, made by build(), hands every own command (a name without
+  // "plugin:") to the core's command dispatcher.
   ShellBuilder builder = start_up_builder();
-  // 3. The command dispatcher: the shell's router hands every own command to
-  //    dispatch_own_command, the only handler of the application's own commands.
 
-  // 4-5. The context, built on its own thread from the moved-in file set.
+  // The context, built on a thread of its own from the embedded file set, which moves in.
   auto context = build_context_on_builder_thread(assemble_embedded_file_set());
   if (!context) fatal_failure(context.error());
 
-  // 6. The shell, its services initialised in registration order.
+  // The shell: GTK, the application and the services, initialised in registration order.
   auto shell = builder.build(std::move(*context));
   if (!shell) fatal_failure("error while running application: " + shell.error());
 
-  // 7-8. The main loop; the window opens at its first event and its close ends the loop.
+  // The main loop; the window opens at its first event and its close ends the loop.
   int status = (*shell)->run();
   if (status != 0) {
     fatal_failure("error while running application: the main loop ended with status " +

@@ -2,8 +2,9 @@
 // file with Brotli and writes, into the output folder:
 //   embedded_blob.bin      all compressed streams, back to back
 //   embedded_paths.gperf   the gperf keyword file mapping each path to its entry number
-//   embedded_entries.inc   VELTRANE_ENTRY(path, offset, size, decoded size) rows in byte order of
-//   the paths embedded_hashes.inc    the script hashes, one string literal per ".js" file
+//   embedded_entries.inc   VELTRANE_ENTRY(path, offset, size, decoded size) rows, in byte order
+//                          of the paths
+//   embedded_hashes.inc    the script hashes, one string literal per ".js" file
 // Only files whose content changed are rewritten, so unchanged outputs keep their timestamps.
 #include <brotli/encode.h>
 #include <glib.h>
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "shell/glib_ptr.h"
 
 namespace fs = std::filesystem;
 
@@ -67,14 +70,11 @@ std::string script_hash(const std::string& text) {
   }
   guint8 digest[32];
   gsize digest_size = sizeof digest;
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(lf.data()), lf.size());
-  g_checksum_get_digest(checksum, digest, &digest_size);
-  g_checksum_free(checksum);
-  gchar* base64 = g_base64_encode(digest, digest_size);
-  std::string hash = std::string("'sha256-") + base64 + "'";
-  g_free(base64);
-  return hash;
+  veltrane::GUniquePtr<GChecksum> checksum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(lf.data()), lf.size());
+  g_checksum_get_digest(checksum.get(), digest, &digest_size);
+  veltrane::GCharPtr base64(g_base64_encode(digest, digest_size));
+  return "'sha256-" + veltrane::text_of(base64) + "'";
 }
 
 // A C/C++ string literal holding `text` exactly (octal escapes for everything unusual).

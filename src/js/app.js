@@ -313,6 +313,9 @@
   // event's own repeat flag cannot tell a held key: the file chooser takes the key's release, so
   // the web view counts the next press as a repeat. The control therefore counts a key as held
   // from its press to its release, to the page losing the focus, or to the chooser's answer.
+  // Answers: WebKitGTK 2.50 and 2.54 on GTK 3.24, which mark the first press after a file choice
+  // as a repeat. Can go once they no longer do: the keyboard test's Space and Enter presses on the
+  // load control (page_keyboard_test.cpp) then open the file choice each time with `event.repeat`.
   const loadControl = document.getElementById('select-file-button');
   let heldKey = '';
   function chooseFileByKey(event) {
@@ -334,6 +337,11 @@
   }
 
   // The summaries of the disclosures are read as buttons that say whether their part is open.
+  // Answers: WebKitGTK 2.50 on GTK 3.24, whose accessible tree gives a bare <summary> the role
+  // "unknown" and no expandable state (the page gives each summary role="button" and
+  // aria-expanded). Can go, with those attributes, once WebKitGTK exposes a summary as an
+  // expandable control: the accessibility test's check of the compatibility option's summary
+  // (tests/desktop/program-accessibility.test.js) then holds without them.
   for (const summary of document.querySelectorAll('details > summary[aria-expanded]')) {
     const details = summary.parentElement;
     const showState = () => summary.setAttribute('aria-expanded', String(details.open));
@@ -346,6 +354,11 @@
   // parent's, so the new element is a paragraph of its own. Whatever writes the status line (the
   // controller, or a language switch through its message key), its text is therefore moved at
   // once into a new paragraph; the line's text, key and kind stay as they were written.
+  // Answers: WebKitGTK 2.50 (Debian 12) and 2.54 (Debian 13), whose AT-SPI tree sends a
+  // children-changed event for an inserted object and no text-changed event for replaced text
+  // (Orca 43 and 48 speak neither of a live region by themselves). Can go once every WebKitGTK the
+  // program runs on reports a replaced text in a live region: the accessibility test
+  // (tests/desktop/program-accessibility.test.js) then reads each status text without it.
   const statusLine = elements.processingStatus;
   const announced = new WeakSet();
   function insertStatusText() {

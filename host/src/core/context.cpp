@@ -20,18 +20,18 @@ ApplicationContext build_application_context(EmbeddedFileSet files) {
 }
 
 ApplicationContext build_application_context(EmbeddedFileSet files, const ContextSource& source) {
-  // 1. identity
+  // The identity: product name, version text and application identifier.
   Configuration configuration;
   configuration.identity = {"Veltrane Desktop", std::string(source.version_text),
                             kApplicationIdentifier};
 
-  // 2. the one window: label, start page and title; every other setting keeps its default
+  // The one window: label, start page and title; every other setting keeps its default.
   WindowDefinition& window = configuration.window;
   window.label = "main";
   window.start_page = "index.html";
   window.title = configuration.identity.product_name;
 
-  // 3. the rest of the configuration
+  // The rest of the configuration.
   configuration.security = SecurityPolicy{};
   configuration.global_bridge = true;
   configuration.interface_location = "../src";
@@ -39,21 +39,21 @@ ApplicationContext build_application_context(EmbeddedFileSet files, const Contex
                                    "icons/icon.icns", "icons/icon.ico"};
   configuration.service_settings = nlohmann::json::object();
 
-  // 4. the embedded file set is the caller's, moved in as `files`
-
-  // 5. package information
+  // The package information, with the identity's version parsed.
   auto version = parse_semantic_version(configuration.identity.version);
   if (!version) fatal_failure_at(kContextBuildLocation, version.error());
   PackageInfo package_info{configuration.identity.product_name, std::move(*version),
                            kPackageName};
 
-  // 6. and 7. the catalogue, the table of the main window's grants and the authority
+  // The permission catalogue, the table of the main window's grants and the command authority
+  // that checks calls against both.
   PermissionCatalogue catalogue = build_permission_catalogue();
   auto table = build_permission_table(catalogue, main_window_grants(), source.window_pattern);
   if (!table) fatal_failure_at(kContextBuildLocation, table.error());
   CommandAuthority authority(std::move(catalogue), std::move(*table));
 
-  // 8. the context
+  // The context: the configuration, the package information, the window icon and the bridge
+  // scripts compiled into the core, the authority, and the caller's embedded file set moved in.
   using core_assets::text;
   const BridgeScripts scripts = {text(veltrane_core_asset_1, veltrane_core_asset_1_end),
                                  text(veltrane_core_asset_2, veltrane_core_asset_2_end),

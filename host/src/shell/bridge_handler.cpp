@@ -13,8 +13,8 @@
 #include "shell/bridge_message.h"
 #include "shell/clipboard_text.h"
 #include "shell/glib_ptr.h"
-#include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
+#include "shell/toolkit_ptr.h"
 
 namespace veltrane {
 namespace {
@@ -82,12 +82,12 @@ void reject_in_page(WebKitScriptMessageReply* reply, const std::string& error) {
 }
 
 // The call inside a message of the top document; null for any other message.
-GObjectPtr<JSCValue> top_document_call(JSCValue* value, const std::string& key) {
+GRefPtr<JSCValue> top_document_call(JSCValue* value, const std::string& key) {
   if (!jsc_value_is_object(value)) return {};
-  auto sent_key = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "key"));
+  auto sent_key = GRefPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "key"));
   if (!sent_key || !jsc_value_is_string(sent_key.get())) return {};
   if (text_of(GCharPtr(jsc_value_to_string(sent_key.get()))) != key) return {};
-  return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "message"));
+  return GRefPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "message"));
 }
 
 // One pending answer to the page. WebKit expects it, and the release of its reply and
@@ -95,27 +95,25 @@ GObjectPtr<JSCValue> top_document_call(JSCValue* value, const std::string& key) 
 class PageAnswer final : public ReplyTarget {
  public:
   PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(GObjectPtr<JSCContext>::sink(context)) {}
+      : context_(GRefPtr<JSCContext>::ref(context)),
+        reply_(GRefPtr<WebKitScriptMessageReply>::ref(reply)) {}
   PageAnswer(const PageAnswer&) = delete;
   PageAnswer& operator=(const PageAnswer&) = delete;
-  ~PageAnswer() override { webkit_script_message_reply_unref(reply_); }
 
   void resolve(const nlohmann::json& value) override {
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto result =
-        GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
+    auto result = GRefPtr<JSCValue>::adopt(jsc_value_new_from_json(context_.get(), text.c_str()));
     if (!result) {
-      reject_in_page(reply_, "the host's answer is not JSON");
+      reject_in_page(reply_.get(), "the host's answer is not JSON");
       return;
     }
-    webkit_script_message_reply_return_value(reply_, result.get());
+    webkit_script_message_reply_return_value(reply_.get(), result.get());
   }
-  void reject(const std::string& error) override { reject_in_page(reply_, error); }
+  void reject(const std::string& error) override { reject_in_page(reply_.get(), error); }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  GObjectPtr<JSCContext> context_;
+  GRefPtr<JSCContext> context_;
+  GRefPtr<WebKitScriptMessageReply> reply_;  // let go of before the context
 };
 
 ReplyPtr reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context) {
@@ -178,11 +176,10 @@ void connect_bridge_handler(WebKitWebView* view, Router& router, std::string win
   // The page's scripts run after every injected one, and the wrapper acts at each call, so its
   // place among the injected scripts does not matter.
   std::string script = std::string(kTopDocumentKeyScript) + "\"" + endpoint->key + "\");\n";
-  WebKitUserScript* key_script =
+  auto key_script = GRefPtr<WebKitUserScript>::adopt(
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, key_script);
-  webkit_user_script_unref(key_script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, key_script.get());
   g_signal_connect_data(
       manager, "script-message-with-reply-received::veltrane", G_CALLBACK(on_message), endpoint,
       [](gpointer data, GClosure*) { delete static_cast<BridgeEndpoint*>(data); }, GConnectFlags{});

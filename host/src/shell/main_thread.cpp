@@ -1,6 +1,6 @@
 #include "shell/main_thread.h"
 
-#include <glib.h>
+#include "shell/glib_ptr.h"
 
 namespace veltrane {
 
@@ -11,18 +11,17 @@ void run_on_thread_of_main_loop(std::thread::id main, std::function<void()> work
   }
   // Not g_main_context_invoke: from a thread whose main context is the default one, it runs the
   // work on the calling thread itself whenever the main thread is not iterating at that moment.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  auto source = GRefPtr<GSource>::adopt(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(
-      source,
+      source.get(),
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
       new std::function<void()>(std::move(work)),
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  g_source_attach(source.get(), g_main_context_default());
 }
 
 ReplyPtr reply_on_main_thread(std::unique_ptr<ReplyTarget> target) {

@@ -82,11 +82,10 @@ void show_missing_runtime_dialog() {
   // dismissed, so after the answer closing only hides it. The dialog holds the main thread until
   // it is dismissed, as a modal dialog does.
   g_signal_connect_after(dialog, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), loop);
+  auto loop = GRefPtr<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
+  g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), loop.get());
   gtk_window_present(GTK_WINDOW(dialog));
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
+  g_main_loop_run(loop.get());
   gtk_widget_destroy(dialog);
 }
 

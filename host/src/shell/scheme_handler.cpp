@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/serving.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 
 namespace veltrane {
 namespace {
@@ -30,12 +30,12 @@ void answer_request(GObject* source, GAsyncResult* result, gpointer) {
 
   // The body moves into the bytes object; no copy of a possibly large file.
   auto* owned = new std::string(std::move(served.body));
-  GBytes* body = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
-  g_bytes_unref(body);
+  auto body = GRefPtr<GBytes>::adopt(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      owned));
+  auto stream = GRefPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  auto response = GRefPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
+      stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(served.status),
                                         soup_status_get_phrase(served.status));
   // With explicit headers the separate content-type setter is ignored, so the type goes here.
@@ -49,10 +49,9 @@ void answer_request(GObject* source, GAsyncResult* result, gpointer) {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* job = new ServeJob{
       static_cast<const EmbeddedFileSet*>(data), webkit_uri_scheme_request_get_uri(request), {}};
-  GTask* task = g_task_new(request, nullptr, answer_request, nullptr);
-  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<ServeJob*>(p); });
-  g_task_run_in_thread(task, serve_on_worker);
-  g_object_unref(task);
+  auto task = GRefPtr<GTask>::adopt(g_task_new(request, nullptr, answer_request, nullptr));
+  g_task_set_task_data(task.get(), job, [](gpointer p) { delete static_cast<ServeJob*>(p); });
+  g_task_run_in_thread(task.get(), serve_on_worker);
 }
 
 }  // namespace

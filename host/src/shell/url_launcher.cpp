@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include "shell/glib_ptr.h"
-#include "shell/gobject_ptr.h"
 #include "shell/rendering.h"
 
 namespace veltrane {
@@ -20,8 +19,8 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-GObjectPtr<GAppLaunchContext> handler_launch_context() {
-  auto context = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
+GRefPtr<GAppLaunchContext> handler_launch_context() {
+  auto context = GRefPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
   for (const std::string& name : rendering_variables_set()) {
     g_app_launch_context_unsetenv(context.get(), name.c_str());
   }

@@ -4,13 +4,13 @@
 #include <gio/gio.h>
 
 #include "core/platform.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 
 namespace veltrane {
 
 // How the system's handlers are started: with the user's environment, without the variables this
 // program set for its own drawing.
-GObjectPtr<GAppLaunchContext> handler_launch_context();
+GRefPtr<GAppLaunchContext> handler_launch_context();
 
 class GioUrlLauncher final : public UrlLauncher {
  public:

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "fatal.h"
+#include "shell/glib_ptr.h"
 #include "test_support.h"
 
 namespace veltrane {
@@ -126,14 +127,15 @@ TEST(ApplicationContext, DefaultIconIsThe32PixelPictureAsRgba) {
   EXPECT_EQ(icon.height, 32u);
   ASSERT_EQ(icon.rgba.size(), 4096u);
 
-  GError* error = nullptr;
-  GdkPixbuf* png = gdk_pixbuf_new_from_file(VELTRANE_ICON_DIR "/32x32.png", &error);
-  ASSERT_NE(png, nullptr) << error->message;
-  ASSERT_EQ(gdk_pixbuf_get_width(png), 32);
-  const bool alpha = gdk_pixbuf_get_has_alpha(png);
-  const int channels = gdk_pixbuf_get_n_channels(png);
-  const int stride = gdk_pixbuf_get_rowstride(png);
-  const guchar* pixels = gdk_pixbuf_read_pixels(png);
+  GErrorPtr error;
+  auto png = GRefPtr<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_file(VELTRANE_ICON_DIR "/32x32.png", error.out()));
+  ASSERT_TRUE(png) << error.message();
+  ASSERT_EQ(gdk_pixbuf_get_width(png.get()), 32);
+  const bool alpha = gdk_pixbuf_get_has_alpha(png.get());
+  const int channels = gdk_pixbuf_get_n_channels(png.get());
+  const int stride = gdk_pixbuf_get_rowstride(png.get());
+  const guchar* pixels = gdk_pixbuf_read_pixels(png.get());
   int differences = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
@@ -143,7 +145,6 @@ TEST(ApplicationContext, DefaultIconIsThe32PixelPictureAsRgba) {
       if (q[0] != p[0] || q[1] != p[1] || q[2] != p[2] || q[3] != expected_alpha) ++differences;
     }
   }
-  g_object_unref(png);
   EXPECT_EQ(differences, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "shell/glib_ptr.h"
 #include "test_support.h"
 
 namespace veltrane {
@@ -71,16 +72,13 @@ std::string expected_hash(std::string text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
   }
-  gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
-                                           reinterpret_cast<const guchar*>(lf.data()), lf.size());
+  GCharPtr hex(g_compute_checksum_for_data(G_CHECKSUM_SHA256,
+                                           reinterpret_cast<const guchar*>(lf.data()), lf.size()));
   guchar digest[32];
   for (int i = 0; i < 32; ++i)
-    digest[i] = static_cast<guchar>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
-  g_free(hex);
-  gchar* base64 = g_base64_encode(digest, sizeof digest);
-  std::string hash = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return hash;
+    digest[i] = static_cast<guchar>(std::stoi(std::string(hex.get() + 2 * i, 2), nullptr, 16));
+  GCharPtr base64(g_base64_encode(digest, sizeof digest));
+  return "'sha256-" + text_of(base64) + "'";
 }
 
 TEST(EmbeddedFileSet, CarriesTheScriptHashesInPathOrderAndNoPageHashes) {

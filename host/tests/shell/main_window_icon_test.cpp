@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 #include "shell/main_window.h"
 #include "shell_harness.h"
 
@@ -50,7 +50,7 @@ class MainWindowIcon : public ::testing::Test {
     testing::ensure_gtk();
     context_ = std::make_unique<ApplicationContext>(
         build_application_context(testing::file_set_from({{"/index.html", "x"}})));
-    application_ = GObjectPtr<GtkApplication>::adopt(
+    application_ = GRefPtr<GtkApplication>::adopt(
         gtk_application_new("com.holvenworks.veltrane.icontest", G_APPLICATION_NON_UNIQUE));
     ASSERT_TRUE(g_application_register(G_APPLICATION(application_.get()), nullptr, nullptr));
   }
@@ -67,7 +67,7 @@ class MainWindowIcon : public ::testing::Test {
   }
 
   std::unique_ptr<ApplicationContext> context_;
-  GObjectPtr<GtkApplication> application_;
+  GRefPtr<GtkApplication> application_;
   GtkWindow* window_ = nullptr;
 };
 
@@ -101,14 +101,13 @@ TEST_F(MainWindowIcon, IsTheApplicationIdentifierFromTheThemeWhenTheThemeHasIt) 
   // The theme is the screen's, shared by later tests: its search path goes back as it was.
   struct RestoredSearchPath {
     GtkIconTheme* theme;
-    char** path = nullptr;
+    GStrvPtr path;
     int count = 0;
     ~RestoredSearchPath() {
-      gtk_icon_theme_set_search_path(theme, const_cast<const char**>(path), count);
-      g_strfreev(path);
+      gtk_icon_theme_set_search_path(theme, const_cast<const char**>(path.get()), count);
     }
-  } restored{theme};
-  gtk_icon_theme_get_search_path(theme, &restored.path, &restored.count);
+  } restored{theme, {}};
+  gtk_icon_theme_get_search_path(theme, restored.path.out(), &restored.count);
   gtk_icon_theme_append_search_path(theme, folder.path().c_str());
   ASSERT_TRUE(gtk_icon_theme_has_icon(theme, name.c_str()));
 

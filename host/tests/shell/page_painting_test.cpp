@@ -36,15 +36,13 @@ Picture capture(WebKitWebView* view, const std::string& name = "") {
   Picture picture{gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
                   {}};
   // The view draws what its window shows into the picture, as GTK draws it into the window.
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-  cairo_t* cr = cairo_create(surface);
-  gtk_widget_draw(widget, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  auto surface = GRefPtr<cairo_surface_t>::adopt(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height));
+  gtk_widget_draw(widget, GRefPtr<cairo_t>::adopt(cairo_create(surface.get())).get());
+  cairo_surface_flush(surface.get());
   // ARGB32 in native byte order is B, G, R, A in memory on this little-endian machine.
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
   picture.bytes.resize(std::size_t(picture.width) * picture.height * 4);
   for (int y = 0; y < picture.height; ++y) {
     std::copy_n(data + std::size_t(y) * stride, std::size_t(picture.width) * 4,
@@ -55,9 +53,8 @@ Picture capture(WebKitWebView* view, const std::string& name = "") {
     const std::string folder =
         std::string(VELTRANE_REPOSITORY_DIR) + "/build/test-results/screenshots/shell";
     g_mkdir_with_parents(folder.c_str(), 0755);
-    cairo_surface_write_to_png(surface, (folder + "/" + name + ".png").c_str());
+    cairo_surface_write_to_png(surface.get(), (folder + "/" + name + ".png").c_str());
   }
-  cairo_surface_destroy(surface);
   return picture;
 }
 
@@ -320,11 +317,10 @@ TEST(RenderingChoice, TheChosenVariablesAreSetAndLeftOutOfWhatLinksOpen) {
 
   g_setenv("VELTRANE_TEST_USERS", "kept", TRUE);
   auto context = handler_launch_context();
-  GStrv environment = g_app_launch_context_get_environment(context.get());
-  EXPECT_EQ(g_environ_getenv(environment, "VELTRANE_TEST_EMPTY"), nullptr);
-  EXPECT_EQ(g_environ_getenv(environment, "VELTRANE_TEST_UNSET"), nullptr);
-  EXPECT_STREQ(g_environ_getenv(environment, "VELTRANE_TEST_USERS"), "kept");
-  g_strfreev(environment);
+  GStrvPtr environment(g_app_launch_context_get_environment(context.get()));
+  EXPECT_EQ(g_environ_getenv(environment.get(), "VELTRANE_TEST_EMPTY"), nullptr);
+  EXPECT_EQ(g_environ_getenv(environment.get(), "VELTRANE_TEST_UNSET"), nullptr);
+  EXPECT_STREQ(g_environ_getenv(environment.get(), "VELTRANE_TEST_USERS"), "kept");
   for (const char* name : {"VELTRANE_TEST_EMPTY", "VELTRANE_TEST_UNSET", "VELTRANE_TEST_USERS"}) {
     g_unsetenv(name);
   }

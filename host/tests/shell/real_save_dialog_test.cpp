@@ -20,14 +20,14 @@ void answer_dialog_with(const std::string& path) {
                        "xdotool key --delay 80 ctrl+a && xdotool type --delay 20 '" +
                        path + "' && sleep 0.3 && xdotool key Return";
   const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
-  GError* error = nullptr;
+  GErrorPtr error;
   ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
-                            nullptr, nullptr, nullptr, &error))
-      << (error != nullptr ? error->message : "");
+                            nullptr, nullptr, nullptr, error.out()))
+      << error.message();
 }
 
 TEST(RealSaveDialog, TheChosenPathComesBackAndTheTextLandsThere) {
-  if (g_find_program_in_path("xdotool") == nullptr) GTEST_SKIP() << "xdotool is not installed";
+  if (!GCharPtr(g_find_program_in_path("xdotool"))) GTEST_SKIP() << "xdotool is not installed";
   PageHarness page(testing::file_set_from({{"/index.html", "<!doctype html><p>save</p>"}}),
                    std::nullopt, /*real_save_dialog=*/true);
   ASSERT_TRUE(page.load_page());

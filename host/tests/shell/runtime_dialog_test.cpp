@@ -11,8 +11,8 @@ namespace {
 
 GtkWindow* shown_dialog() {
   GtkWindow* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item != nullptr && found == nullptr; item = item->next) {
+  GUniquePtr<GList> toplevels(gtk_window_list_toplevels());
+  for (GList* item = toplevels.get(); item != nullptr && found == nullptr; item = item->next) {
     auto* window = GTK_WINDOW(item->data);
     const char* title = gtk_window_get_title(window);
     if (title != nullptr && std::string(title) == "Error" &&
@@ -20,7 +20,6 @@ GtkWindow* shown_dialog() {
       found = window;
     }
   }
-  g_list_free(toplevels);
   return found;
 }
 

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "shell/glib_ptr.h"
-#include "shell/gobject_ptr.h"
 #include "shell/save_dialog.h"
 #include "shell_harness.h"
 
@@ -20,8 +19,8 @@ inline constexpr const char* kTakenMark = "veltrane-test-taken";
 // The chooser window that the dialog has just shown: visible, and not taken before.
 GtkFileChooser* new_chooser() {
   GtkFileChooser* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item != nullptr && found == nullptr; item = item->next) {
+  GUniquePtr<GList> toplevels(gtk_window_list_toplevels());
+  for (GList* item = toplevels.get(); item != nullptr && found == nullptr; item = item->next) {
     auto* window = GTK_WINDOW(item->data);
     if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
         g_object_get_data(G_OBJECT(window), kTakenMark) == nullptr) {
@@ -29,7 +28,6 @@ GtkFileChooser* new_chooser() {
       found = GTK_FILE_CHOOSER(window);
     }
   }
-  g_list_free(toplevels);
   return found;
 }
 
@@ -51,10 +49,10 @@ Opened open_dialog(GtkSaveDialog& dialog, const std::function<void(GtkFileChoose
   GtkFileChooser* chooser = nullptr;
   EXPECT_TRUE(testing::spin_until([&] { return (chooser = new_chooser()) != nullptr; }));
   if (chooser == nullptr) return opened;
-  GObjectPtr<GFile> folder;
+  GRefPtr<GFile> folder;
   testing::spin_until(
       [&] {
-        folder = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_current_folder_file(chooser));
+        folder = GRefPtr<GFile>::adopt(gtk_file_chooser_get_current_folder_file(chooser));
         return static_cast<bool>(folder);
       },
       5000);
@@ -92,7 +90,7 @@ TEST(SaveDialogStart, ABareNameStartsInTheLastSavedFolderElseDocumentsElseHome) 
   const std::string out = temp.file("out");
   g_mkdir_with_parents(out.c_str(), 0700);
   Opened chosen = open_dialog(dialog, [&out](GtkFileChooser* chooser) {
-    auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(out.c_str()));
+    auto folder = GRefPtr<GFile>::adopt(g_file_new_for_path(out.c_str()));
     gtk_file_chooser_set_current_folder_file(chooser, folder.get(), nullptr);
     gtk_file_chooser_set_current_name(chooser, "kept.xml");
     gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);

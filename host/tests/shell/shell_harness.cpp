@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "lib.h"
@@ -27,7 +29,11 @@ void ensure_gtk() {
     if (g_get_prgname() == nullptr) g_set_prgname(kApplicationIdentifier);
     return gtk_init_check(nullptr, nullptr);
   }();
-  if (!started) throw std::runtime_error("these tests need a display (run them under xvfb-run)");
+  if (!started) {
+    std::printf("%s\n", kNoDisplayMessage);
+    std::fflush(stdout);
+    std::exit(kNoDisplayExitCode);
+  }
 }
 
 bool spin_until(const std::function<bool()>& done, int timeout_ms) {
@@ -74,7 +80,7 @@ PageHarness::PageHarness(EmbeddedFileSet files, std::optional<DataFolders> folde
     throw std::runtime_error(activated.error());
   }
   if (shell_->web_view() == nullptr) throw std::runtime_error("the shell opened no web view");
-  view_ = GObjectPtr<WebKitWebView>::sink(shell_->web_view());
+  view_ = GRefPtr<WebKitWebView>::sink(shell_->web_view());
   g_signal_connect(view_.get(), "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_FINISHED)
@@ -129,24 +135,20 @@ struct ScriptOutcome {
 
 std::expected<nlohmann::json, std::string> to_json(JSCValue* value) {
   if (value == nullptr || jsc_value_is_undefined(value)) return nlohmann::json();
-  char* text = jsc_value_to_json(value, 0);
-  if (text == nullptr) return nlohmann::json();
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-  g_free(text);
-  return parsed;
+  GCharPtr text(jsc_value_to_json(value, 0));
+  if (!text) return nlohmann::json();
+  return nlohmann::json::parse(text.get(), nullptr, false);
 }
 
 template <auto Finish>
 void script_finished(GObject* source, GAsyncResult* result, gpointer data) {
   auto* outcome = static_cast<ScriptOutcome*>(data);
-  GError* error = nullptr;
-  JSCValue* value = Finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr && error != nullptr) {
-    outcome->result = std::unexpected(std::string(error->message));
-    g_error_free(error);
+  GErrorPtr error;
+  auto value = GRefPtr<JSCValue>::adopt(Finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+  if (!value && error) {
+    outcome->result = std::unexpected(error.message());
   } else {
-    outcome->result = to_json(value);
-    if (value != nullptr) g_object_unref(value);
+    outcome->result = to_json(value.get());
   }
   outcome->done = true;
 }

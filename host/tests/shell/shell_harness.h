@@ -16,14 +16,28 @@
 
 #include "core/context.h"
 #include "shell/desktop_shell.h"
-#include "shell/gobject_ptr.h"
 #include "shell/text_file_writer.h"
+#include "shell/toolkit_ptr.h"
 #include "shell/web_view.h"
 #include "test_support.h"
 
 namespace veltrane::testing {
 
-// GTK is started once, when the first test needs a display.
+// The exit code of a test that needs a display where none can be opened: CTest's skip code.
+inline constexpr int kNoDisplayExitCode = 77;
+// Why such a test did not run, and where it does: said by the test, and once more at the end of
+// CTest's run (shell_test_main.cpp).
+#define VELTRANE_NO_DISPLAY                                                                      \
+  "no display could be opened (DISPLAY and WAYLAND_DISPLAY are unset, or the display they name " \
+  "does not answer)"
+inline constexpr const char* kNoDisplayMessage =
+    "skipped: " VELTRANE_NO_DISPLAY ", and this test needs one; `make test` runs it under Xvfb";
+inline constexpr const char* kNoDisplaySummary =
+    "The shell tests that need a display were skipped where " VELTRANE_NO_DISPLAY
+    "; `make test` runs them all under Xvfb.";
+
+// GTK is started once, when the first test needs a display. Without a display the test process
+// says so and ends with kNoDisplayExitCode, which CTest counts as skipped.
 void ensure_gtk();
 
 // Runs the default main context until `done` holds or `timeout_ms` passes; false on timeout.
@@ -69,7 +83,7 @@ class PageHarness {
  private:
   std::unique_ptr<TempFolder> own_folder_;
   std::unique_ptr<DesktopShell> shell_;
-  GObjectPtr<WebKitWebView> view_;
+  GRefPtr<WebKitWebView> view_;
   int loads_finished_ = 0;
 };
 

@@ -1,11 +1,14 @@
 // The shell tests' entry: every GLib, GTK or WebKit message that means a fault fails the test
 // that is running when it is logged (or, outside any test, the run).
-#include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "shell_harness.h"
 
 namespace {
 
@@ -52,7 +55,16 @@ GLogWriterOutput watch_log(GLogLevelFlags level, const GLogField* fields, gsize 
 
 }  // namespace
 
+// The option that CTest's run ends with (CTestCustom.cmake): says, where no display can be
+// opened, that the tests that need one were skipped.
+constexpr std::string_view kSayWhetherDisplayTestsSkip = "--say-whether-display-tests-skip";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && argv[1] == kSayWhetherDisplayTestsSkip) {
+    if (!gtk_init_check(nullptr, nullptr))
+      std::printf("%s\n", veltrane::testing::kNoDisplaySummary);
+    return 0;
+  }
   g_log_set_writer_func(watch_log, nullptr, nullptr);
   ::testing::InitGoogleTest(&argc, argv);
   int status = RUN_ALL_TESTS();

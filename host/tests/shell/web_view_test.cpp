@@ -291,15 +291,12 @@ class XclipOwner {
     std::string file = folder_.file("clip");
     const char* argv[] = {"xclip",  "-selection", "clipboard", "-in",
                           "-quiet", file.c_str(), nullptr};
-    GError* error = nullptr;
+    GErrorPtr error;
     started_ = g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
                              GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                          G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                             nullptr, nullptr, &pid_, &error);
-    if (error != nullptr) {
-      ADD_FAILURE() << "xclip did not start: " << error->message;
-      g_error_free(error);
-    }
+                             nullptr, nullptr, &pid_, error.out());
+    if (error) ADD_FAILURE() << "xclip did not start: " << error.message();
   }
   ~XclipOwner() {
     if (!started_) return;
@@ -318,8 +315,7 @@ class XclipOwner {
 
 // The clipboard's text as another client asking for it gets it, or "" when there is none.
 std::string clipboard_text() {
-  g_autofree char* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-  return text != nullptr ? text : "";
+  return text_of(GCharPtr(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD))));
 }
 
 TEST_F(ShellPage, TheClipboardReadGetsTheTextOfEitherOwnerOnlyWhenTheUserAsksForIt) {

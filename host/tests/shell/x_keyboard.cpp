@@ -20,12 +20,11 @@ bool run_tool(std::vector<std::string> argv) {
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
   GPid pid = 0;
-  GError* error = nullptr;
+  GErrorPtr error;
   if (!g_spawn_async(nullptr, args.data(), nullptr,
                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                     nullptr, nullptr, &pid, &error)) {
-    g_printerr("cannot run %s: %s\n", args[0], error->message);
-    g_error_free(error);
+                     nullptr, nullptr, &pid, error.out())) {
+    g_printerr("cannot run %s: %s\n", args[0], error.message().c_str());
     return false;
   }
   using Ended = std::pair<bool, int>;
@@ -65,7 +64,8 @@ bool XKeyboard::focus_window() {
   if (window_.empty()) return false;
   focused_ = run_tool({"xdotool", "windowfocus", "--sync", window_});
   // Keys reach the page once the toolkit has seen the focus arrive and made the window active.
-  focused_ = focused_ && spin_until([this] { return gtk_window_is_active(toplevel_) == TRUE; }, 5000);
+  focused_ =
+      focused_ && spin_until([this] { return gtk_window_is_active(toplevel_) == TRUE; }, 5000);
   return focused_;
 }
 
