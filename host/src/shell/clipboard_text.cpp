@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "shell/glib_ptr.h"
-#include "shell/gobject_ptr.h"
+#include "shell/toolkit_ptr.h"
 
 namespace veltrane {
 namespace {
@@ -121,9 +121,8 @@ void paste_in_page(WebKitWebView* view, const std::string& bytes) {
       view, kPasteInPage, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         GErrorPtr error;
-        auto value =
-            GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-                WEBKIT_WEB_VIEW(source), result, error.out()));
+        auto value = GRefPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, error.out()));
         // A page that went meanwhile takes no paste; nothing is left to tell.
       },
       nullptr);
@@ -141,8 +140,8 @@ bool is_paste_key(const GdkEventKey* key) {
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* key, gpointer) {
   if (!is_paste_key(key)) return FALSE;
   // The view stays while its clipboard is read.
-  auto view = std::make_shared<GObjectPtr<WebKitWebView>>(
-      GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(widget)));
+  auto view = std::make_shared<GRefPtr<WebKitWebView>>(
+      GRefPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(widget)));
   read_text(view->get(), [view](std::optional<std::string> bytes) {
     if (bytes && !bytes->empty()) {
       paste_in_page(view->get(), *bytes);
@@ -176,11 +175,10 @@ void connect_clipboard_text(WebKitWebView* view) {
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   const std::string script(kClipboardTextScript);
-  WebKitUserScript* user_script =
+  auto user_script = GRefPtr<WebKitUserScript>::adopt(
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, user_script);
-  webkit_user_script_unref(user_script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, user_script.get());
 }
 
 void allow_one_clipboard_read(WebKitWebView* view) {

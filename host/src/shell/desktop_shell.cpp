@@ -109,7 +109,7 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
 }
 
 DesktopShell::DesktopShell(ApplicationContext context) : context_(std::move(context)) {
-  application_ = GObjectPtr<GtkApplication>::adopt(
+  application_ = GRefPtr<GtkApplication>::adopt(
       gtk_application_new(context_.identity().identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
 }
@@ -155,8 +155,8 @@ gboolean DesktopShell::on_end_signal(gpointer self) {
 // innermost first.
 std::vector<GtkWindow*> DesktopShell::open_dialogs() const {
   std::vector<std::pair<int, GtkWindow*>> dialogs;  // (how deep below the window, dialog)
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item != nullptr; item = item->next) {
+  GUniquePtr<GList> toplevels(gtk_window_list_toplevels());
+  for (GList* item = toplevels.get(); item != nullptr; item = item->next) {
     auto* window = GTK_WINDOW(item->data);
     if (window == main_window_ || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
     int depth = 1;
@@ -168,7 +168,6 @@ std::vector<GtkWindow*> DesktopShell::open_dialogs() const {
       }
     }
   }
-  g_list_free(toplevels);
   std::ranges::stable_sort(dialogs, std::ranges::greater{}, &std::pair<int, GtkWindow*>::first);
   std::vector<GtkWindow*> innermost_first;
   for (const auto& [depth, dialog] : dialogs) innermost_first.push_back(dialog);

@@ -16,7 +16,7 @@
 #include "core/rendering_choice.h"
 #include "core/router.h"
 #include "core/write_scope.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 #include "shell/message_box.h"
 #include "shell/save_dialog.h"
 #include "shell/text_file_writer.h"
@@ -91,7 +91,7 @@ class DesktopShell {
   std::expected<void, std::string> open_main_window();
 
   ApplicationContext context_;
-  GObjectPtr<GtkApplication> application_;
+  GRefPtr<GtkApplication> application_;
   std::unique_ptr<FileWriteScope> write_scope_;
   // What the router reaches, and those of them that the shell made itself.
   PlatformServices services_;

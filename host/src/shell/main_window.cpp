@@ -2,23 +2,23 @@
 
 #include <cmath>
 
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 
 namespace veltrane {
 namespace {
 
 // The compiled-in picture as a pixbuf that owns a copy of its pixels.
-GObjectPtr<GdkPixbuf> icon_picture(const WindowIcon& icon) {
+GRefPtr<GdkPixbuf> icon_picture(const WindowIcon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) {
     return {};
   }
-  GBytes* pixels = g_bytes_new(icon.rgba.data(), std::size_t{icon.width} * icon.height * 4);
-  auto picture = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      pixels, GDK_COLORSPACE_RGB, /*has_alpha=*/TRUE, 8, static_cast<int>(icon.width),
+  auto pixels = GRefPtr<GBytes>::adopt(
+      g_bytes_new(icon.rgba.data(), std::size_t{icon.width} * icon.height * 4));
+  // The picture holds a reference of its own to the pixels.
+  return GRefPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      pixels.get(), GDK_COLORSPACE_RGB, /*has_alpha=*/TRUE, 8, static_cast<int>(icon.width),
       static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
-  g_bytes_unref(pixels);
-  return picture;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "core/save_options.h"
 #include "shell/glib_ptr.h"
-#include "shell/gobject_ptr.h"
 
 namespace veltrane {
 namespace {
@@ -36,7 +35,7 @@ void chosen(GtkNativeDialog* dialog, int response, gpointer data) {
   std::unique_ptr<PendingChoice> pending(static_cast<PendingChoice*>(data));
   std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
-    auto file = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+    auto file = GRefPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
     if (file) {
       if (GCharPtr local(g_file_get_path(file.get())); local) path = local.get();
     }
@@ -48,7 +47,7 @@ void chosen(GtkNativeDialog* dialog, int response, gpointer data) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer done_dialog) -> gboolean {
-        g_object_unref(done_dialog);
+        auto last = GRefPtr<GtkFileChooserNative>::adopt(GTK_FILE_CHOOSER_NATIVE(done_dialog));
         return G_SOURCE_REMOVE;
       },
       dialog, nullptr);
@@ -74,7 +73,7 @@ void GtkSaveDialog::choose_save_path(SaveDialogOptions options,
   folders.home = g_get_home_dir();
   const SaveDialogPlan start = plan_save_dialog_start(options.default_path, folders);
   if (start.folder) {
-    auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(start.folder->c_str()));
+    auto folder = GRefPtr<GFile>::adopt(g_file_new_for_path(start.folder->c_str()));
     gtk_file_chooser_set_current_folder_file(chooser, folder.get(), nullptr);
   }
   if (!start.file_name.empty()) gtk_file_chooser_set_current_name(chooser, start.file_name.c_str());

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "shell/file_replace.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 
 namespace veltrane {
 namespace {
@@ -37,7 +37,7 @@ void run_write(GTask* task, gpointer, gpointer task_data, GCancellable*) {
 class ApplicationHold {
  public:
   explicit ApplicationHold(GApplication* application)
-      : application_(GObjectPtr<GApplication>::sink(application)) {
+      : application_(GRefPtr<GApplication>::sink(application)) {
     g_application_hold(application_.get());
   }
   ApplicationHold(const ApplicationHold&) = delete;
@@ -49,7 +49,7 @@ class ApplicationHold {
   }
 
  private:
-  GObjectPtr<GApplication> application_;
+  GRefPtr<GApplication> application_;
 };
 
 void write_finished(GObject*, GAsyncResult* result, gpointer) {
@@ -64,14 +64,14 @@ void write_finished(GObject*, GAsyncResult* result, gpointer) {
 void GioTextFileWriter::write_text(std::string path, std::string text,
                                    std::function<void(std::expected<void, std::string>)> done) {
   auto* job = new WriteJob{std::move(path), std::move(text), std::move(done), {}};
-  auto task = GObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, write_finished, nullptr));
+  auto task = GRefPtr<GTask>::adopt(g_task_new(nullptr, nullptr, write_finished, nullptr));
   g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
   g_task_run_in_thread(task.get(), run_write);
 }
 
 ApplicationHoldingWriter::ApplicationHoldingWriter(TextFileWriter& writer,
                                                    GApplication* application)
-    : writer_(writer), application_(GObjectPtr<GApplication>::sink(application)) {}
+    : writer_(writer), application_(GRefPtr<GApplication>::sink(application)) {}
 
 void ApplicationHoldingWriter::write_text(
     std::string path, std::string text,

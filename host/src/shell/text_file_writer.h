@@ -4,7 +4,7 @@
 #include <gio/gio.h>
 
 #include "core/platform.h"
-#include "shell/gobject_ptr.h"
+#include "shell/glib_ptr.h"
 
 namespace veltrane {
 
@@ -30,7 +30,7 @@ class ApplicationHoldingWriter final : public TextFileWriter {
 
  private:
   TextFileWriter& writer_;
-  GObjectPtr<GApplication> application_;
+  GRefPtr<GApplication> application_;
 };
 
 }  // namespace veltrane
