@@ -393,8 +393,11 @@ void after_shown() {
   }
   const char* window = g_getenv("VELTRANE_PROBE_WINDOW");
   if (window != nullptr && std::strcmp(window, "unmapped") == 0) {
-    // As when the window is withdrawn from the screen: the view stays, its window is unmapped.
-    gdk_window_hide(gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(probed_view))));
+    // As a window manager minimises it: the window is unmapped and marked iconified (an unmapped
+    // window's state changes at once, with no window manager needed).
+    GdkWindow* shown = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(probed_view)));
+    gdk_window_hide(shown);
+    gdk_window_iconify(shown);
   }
   g_timeout_add(kIdleSettleMs, start_idle, nullptr);
 }
