@@ -21,8 +21,11 @@ function pngsUnder(folder) {
     .filter((file) => file.endsWith('.png'));
 }
 
-// Each part: its name and how a copy of the page loses it.
-const PARTS = {
+// A rule added last to app.css, the page's last sheet: it beats the rule it undoes.
+const appended = (rule) => (root) => fs.appendFileSync(path.join(root, 'css', 'app.css'), `\n${rule}\n`);
+
+// Each part of the start: its name and how a copy of the page loses it.
+const START_PARTS = {
   'page as shipped': () => {},
   'without the first-start dialog': (root) => replaceIn(path.join(root, 'js', 'information.js'),
     'if (!hasSeenInformation()) openInformation();', ''),
@@ -49,11 +52,21 @@ const PARTS = {
   },
 };
 
-// name -> folder of its copy of `pageFolder`; removeCopies() deletes them all.
-function makePageCopies(pageFolder) {
+// What each step of the orbit paints: the node with its shadow, over the blob and the body's glows.
+const ORBIT_PARTS = {
+  'page as shipped': () => {},
+  'orbit nodes without their shadow': appended('.orbit-node { box-shadow: none !important; }'),
+  'orbit without its blob': appended('.veltrane-orbit::before { background: none !important; }'),
+  'body without its two glows': appended('body { background-image: none !important; }'),
+  'orbit nodes still': appended('.orbit-node { animation: none !important; }'),
+};
+
+// name -> folder of its copy of `pageFolder`, for the parts of the start or (`orbit`) of the
+// orbit's steps; removeCopies() deletes them all.
+function makePageCopies(pageFolder, orbit = false) {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-page-parts-'));
   const copies = {};
-  for (const [name, strip] of Object.entries(PARTS)) {
+  for (const [name, strip] of Object.entries(orbit ? ORBIT_PARTS : START_PARTS)) {
     const folder = path.join(top, String(Object.keys(copies).length));
     fs.cpSync(pageFolder, folder, { recursive: true });
     strip(folder);

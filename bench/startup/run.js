@@ -18,6 +18,9 @@
 //       the program paints without a GPU, loading copies of the program's page that each lack one
 //       part (the first-start dialog, the blur behind it, the pictures, the chain of imports):
 //       the page's work after its commit and the difference each part makes.
+//   node bench/startup/run.js steps [runs] [options]       the same window with the dialog closed,
+//       over 10 s of waiting, on copies of the page whose orbit lacks one part (the nodes' shadow,
+//       the blob, the body's glows, the motion): what each step of the orbit paints and costs.
 //   node bench/startup/run.js gl [options]                 once for each start-up contender, 7 s
 //       after the page shows: each process's peak, resident and proportional memory, the part of
 //       it in GL drivers' mappings, and which GL libraries it maps.
@@ -45,8 +48,9 @@ const VARIANTS = option('variant').map((text) => {
   if (equals < 1) throw new Error(`--variant=${text}: give NAME=VALUE`);
   return [text.slice(0, equals), text.slice(equals + 1)];
 });
-const MODE = ['idle', 'gl', 'parts'].includes(ARGS[0]) ? ARGS[0] : 'startup';
-const RUNS = Number(ARGS.find((a) => /^\d+$/.test(a)) || (MODE === 'idle' ? 5 : 10));
+const MODE = ['idle', 'gl', 'parts', 'steps'].includes(ARGS[0]) ? ARGS[0] : 'startup';
+const WAITING = MODE === 'idle' || MODE === 'steps';
+const RUNS = Number(ARGS.find((a) => /^\d+$/.test(a)) || (WAITING ? 5 : 10));
 // What the test runner forces for its own speed; a benchmark measures what a user gets.
 const FORCED = ['GSK_RENDERER', 'GDK_DEBUG', 'GDK_GL', 'GTK_A11Y', 'NO_AT_BRIDGE',
   'GSETTINGS_BACKEND', 'LIBGL_ALWAYS_SOFTWARE', 'WEBKIT_DISABLE_DMABUF_RENDERER',
@@ -73,7 +77,8 @@ const unmapped = 'program, window unmapped';
 // How the program paints without a GPU (the README's "Drawing"), for the bare window in parts mode.
 const PAINTED_AS_PROGRAM = { WEBKIT_DISABLE_COMPOSITING_MODE: '1', WEBKIT_DISABLE_DMABUF_RENDERER: '1',
   WEBKIT_WEB_RENDER_DEVICE_FILE: '/dev/null' };
-const pageCopies = MODE === 'parts' ? makePageCopies(path.join(ROOT, 'src')) : null;
+const pageCopies = ['parts', 'steps'].includes(MODE)
+  ? makePageCopies(path.join(ROOT, 'src'), MODE === 'steps') : null;
 process.on('exit', () => pageCopies?.removeCopies());
 const contenders = MODE === 'idle' ? {
   [bare]: { command: [BARE, []], env: { VELTRANE_PROBE: 'idle' } },
@@ -83,8 +88,9 @@ const contenders = MODE === 'idle' ? {
     env: { VELTRANE_PROBE: 'idle', VELTRANE_PROBE_DIALOG: 'closed' } },
   [unmapped]: { command: [PROGRAM, []],
     env: { VELTRANE_PROBE: 'idle', VELTRANE_PROBE_WINDOW: 'unmapped' } },
-} : MODE === 'parts' ? Object.fromEntries(Object.entries(pageCopies.copies).map(([name, folder]) =>
-  [name, { command: [BARE, ['--sandbox', folder]], env: PAINTED_AS_PROGRAM }])) : {
+} : pageCopies ? Object.fromEntries(Object.entries(pageCopies.copies).map(([name, folder]) =>
+  [name, { command: [BARE, ['--sandbox', folder]], env: MODE === 'parts' ? PAINTED_AS_PROGRAM
+    : { ...PAINTED_AS_PROGRAM, VELTRANE_PROBE: 'idle', VELTRANE_PROBE_DIALOG: 'closed' } }])) : {
   [bare]: { command: [BARE, []] },
   [sandboxed]: { command: [BARE, ['--sandbox']] },
   'bare sandboxed, program page': { command: [BARE, ['--sandbox', path.join(ROOT, 'src')]] },
@@ -176,7 +182,7 @@ function once({ command: [command, args], env: extra = {} }) {
       };
       const requests = json('requests');
       const timeline = json('timeline');
-      if (shownMs === null || !memory || (MODE === 'idle' && !idle)) {
+      if (shownMs === null || !memory || (WAITING && !idle)) {
         reject(new Error(`${command} gave no figures:\n${text}`));
         return;
       }
@@ -263,18 +269,18 @@ function reportPhases(samples, names) {
 }
 
 // What one step of the orbit costs: each step that moves a node sends one update of the view.
-function reportSteps(samples, names) {
-  console.log('\nthe orbit\'s steps over 10 s of waiting: median [min..max]');
-  const base = (i) => samples[sandboxed][i];
+function reportSteps(samples, names, baseline = sandboxed) {
+  console.log(`\nthe orbit's steps over 10 s of waiting, over ${baseline}: median [min..max]`);
+  const base = (i) => samples[baseline][i];
   for (const name of names) {
     const runs = samples[name];
     const per = (value) => runs.map((s, i) => (s.updates ? value(s, i) / s.updates : 0));
     const rows = [
       ['updates of the view', runs.map((s) => s.updates)],
       ['pixels per update', per((s) => s.updatePx)],
-      ['ms CPU per update, all processes, over the bare window', per((s, i) => 1000 * (s.cpuS - base(i).cpuS))],
-      ['ms CPU per update, window\'s process, over the bare', per((s, i) => 1000 * (s.hostCpuS - base(i).hostCpuS))],
-      ['ms CPU per update, page\'s process, over the bare', per((s, i) => 1000 * (s.webCpuS - base(i).webCpuS))],
+      ['ms CPU per update, all processes', per((s, i) => 1000 * (s.cpuS - base(i).cpuS))],
+      ['ms CPU per update, window\'s process', per((s, i) => 1000 * (s.hostCpuS - base(i).hostCpuS))],
+      ['ms CPU per update, page\'s process', per((s, i) => 1000 * (s.webCpuS - base(i).webCpuS))],
     ];
     console.log(`  ${name}: updates within ${[...new Set(runs.map((s) => s.updateBounds))].join(', ')}`);
     for (const [label, values] of rows) {
@@ -330,6 +336,20 @@ function reportSteps(samples, names) {
       against(subjects, null));
     report(samples, 'allMib', 'resident memory at the end of the wait, all processes', 'MiB',
       against(subjects, null));
+  } else if (MODE === 'steps') {
+    const shipped = names[0];
+    report(samples, 'cpuS', 'CPU time over 10 s of waiting, all processes', 'core-seconds',
+      names.slice(1).map((name) => [name, shipped, null]));
+    for (const name of names.slice(1)) {
+      const saved = samples[name].map((s, i) => samples[shipped][i].cpuS - s.cpuS);
+      const steps = samples[shipped].map((s) => s.updates);
+      const perStep = saved.map((value, i) => (1000 * value) / steps[i]);
+      console.log(`  ${name}: ${median(perStep).toFixed(1)} ms less per step of the page as shipped `
+        + `[${spread(perStep)}]`);
+    }
+    // Each step against the same page with its orbit still: what the steps alone cost.
+    const still = names[names.length - 1];
+    reportSteps(samples, names.slice(0, -1), still);
   } else if (MODE === 'parts') {
     const shipped = names[0];
     const rows = names.slice(1).map((name) => [name, shipped, null]);
