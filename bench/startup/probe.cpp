@@ -1,21 +1,27 @@
-// Preloaded into both programs. It notes when the page first shows translated (the page's
-// "i18n-pending" class is gone; a page without it shows at its load), then, by the mode that
-// VELTRANE_PROBE names:
-//   startup (default)  reports the peak resident memory of the program and of every process it
-//                      started, and ends the program;
-//   idle               optionally closes the open dialogs (VELTRANE_PROBE_DIALOG=closed), lets
-//                      the page settle, and reports the CPU time and the resident memory of all
-//                      those processes over the next 10 s of waiting, and the CPU time of the
-//                      settling apart; then ends the program;
+// Preloaded into both programs. It notes when the page commits and when it first shows translated
+// (the page's "i18n-pending" class is gone; a page without it shows at its load), and puts a
+// script at the start of the page that notes, in the page's own clock, when each style sheet,
+// script and picture has loaded, when the dialog opens, when the translation lands and when the
+// first frame after it has been painted. Then, by the mode that VELTRANE_PROBE names:
+//   startup (default)  reports that timeline and the peak resident memory of the program and of
+//                      every process it started, and ends the program;
+//   idle               optionally closes the open dialogs (VELTRANE_PROBE_DIALOG=closed) or
+//                      unmaps the window (VELTRANE_PROBE_WINDOW=unmapped), lets the page settle,
+//                      and reports the CPU time and the resident memory of all those processes
+//                      over the next 10 s of waiting, with the updates of the view that the web
+//                      process sent (how many, and the pixels and bounds they covered), and the
+//                      CPU time of the settling apart; then ends the program;
 //   processes          once the page has settled, reports each of those processes: its name, peak
 //                      and present resident memory, proportional memory, and which GL drivers
 //                      it maps; then ends the program.
 // It removes itself from LD_PRELOAD, so that the processes the program starts run unprobed (a
 // sandboxed web process could not open it anyway).
 #include <dlfcn.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/toolkit_ptr.h"
 
@@ -108,6 +115,22 @@ long long total_ticks() {
   return ticks;
 }
 
+// CPU time in clock ticks of the program itself, its web processes and its network processes.
+struct Ticks {
+  long long host = 0, web = 0, network = 0;
+};
+
+Ticks ticks_by_kind() {
+  Ticks ticks;
+  std::string self = std::to_string(getpid());
+  for (const auto& [pid, process] : our_processes()) {
+    if (pid == self) ticks.host += process.ticks;
+    if (process.name.starts_with("WebKitWebProces")) ticks.web += process.ticks;
+    if (process.name.starts_with("WebKitNetworkPr")) ticks.network += process.ticks;
+  }
+  return ticks;
+}
+
 void say(const std::string& line) {
   std::fprintf(stderr, "probe %s\n", line.c_str());
   std::fflush(stderr);
@@ -116,10 +139,91 @@ void say(const std::string& line) {
 WebKitWebView* probed_view = nullptr;
 long long ticks_at_start = 0;
 long long ticks_at_settle = 0;
+Ticks kinds_at_start;
 gint64 idle_started_us = 0;
 gint64 settle_started_us = 0;
+gint64 committed_us = 0;
+
+// Each request of the page's files as the program's own handler sees it: the path, and when it
+// came in and was answered, in milliseconds after the page's commit (index.html comes before it).
+struct Request {
+  std::string path;
+  gint64 asked_us = 0, answered_us = 0;
+};
+std::map<WebKitURISchemeRequest*, Request> requests_open;
+std::vector<Request> requests_done;
+
+std::string requests_json() {
+  std::string text = "[";
+  for (const Request& request : requests_done) {
+    char times[64];
+    std::snprintf(times, sizeof times, ",%.1f,%.1f]",
+                  static_cast<double>(request.asked_us - committed_us) / 1e3,
+                  static_cast<double>(request.answered_us - committed_us) / 1e3);
+    text += (text.size() > 1 ? ",[\"" : "[\"") + request.path + "\"" + times;
+  }
+  return text + "]";
+}
 std::string dialog_state = "none";
 std::string running_animations = "unknown";
+
+// The updates of the view that the web process sends while the wait is measured: each one asks
+// GTK to draw a region of the view again.
+struct Damage {
+  bool counting = false;
+  long updates = 0;
+  long long pixels = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // bounds of all of them
+  void add(int x, int y, int width, int height) {
+    if (!counting || width <= 0 || height <= 0) return;
+    bool first = updates == 0;
+    left = first ? x : std::min(left, x);
+    top = first ? y : std::min(top, y);
+    right = first ? x + width : std::max(right, x + width);
+    bottom = first ? y + height : std::max(bottom, y + height);
+    ++updates;
+    pixels += static_cast<long long>(width) * height;
+  }
+} damage;
+
+// Put at the start of every page: notes the page's own steps in its clock (milliseconds since its
+// navigation began) and leaves them, with the navigation's and each file's timing, for
+// kReadTimeline.
+constexpr const char* kTimelineScript = R"JS((() => {
+  const timeline = { loads: [] };
+  const now = () => Math.round(performance.now() * 10) / 10;
+  Object.defineProperty(window, '__startupTimeline', { value: timeline });
+  document.addEventListener('load', (event) => {
+    const url = event.target.currentSrc || event.target.src || event.target.href;
+    if (url) timeline.loads.push([new URL(url).pathname, now()]);
+  }, true);
+  const painted = () => {
+    timeline.translated ??= now();
+    requestAnimationFrame(() => requestAnimationFrame(() => { timeline.painted = now(); }));
+  };
+  new MutationObserver((records, observer) => {
+    for (const record of records) {
+      if (record.target === document.documentElement) {
+        if (!record.target.classList.contains('i18n-pending')) { observer.disconnect(); painted(); }
+      } else if (record.target.open && timeline.dialog === undefined) {
+        timeline.dialog = now();
+      }
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class', 'open'] });
+  document.addEventListener('DOMContentLoaded', () => {
+    timeline.contentLoaded = now();
+    if (!document.documentElement.classList.contains('i18n-pending')) painted();
+  });
+})();)JS";
+
+constexpr const char* kReadTimeline = R"JS(JSON.stringify((() => {
+  const navigation = performance.getEntriesByType('navigation')[0] || {};
+  const files = performance.getEntriesByType('resource').map((entry) => [
+    new URL(entry.name).pathname, Math.round(entry.startTime * 10) / 10,
+    Math.round(entry.responseEnd * 10) / 10]);
+  return { ...window.__startupTimeline, files, response: navigation.responseEnd,
+    interactive: navigation.domInteractive };
+})()))JS";
 
 // The GL parts of a process's mappings: the dispatch libraries, Mesa's drivers and LLVM.
 std::string gl_libraries(const std::string& dir) {
@@ -199,9 +303,24 @@ gboolean report_processes(gpointer) {
   _exit(0);
 }
 
-gboolean report_memory(gpointer) {
+void timeline_read(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value != nullptr) {
+    char* text = jsc_value_to_string(value);
+    say(std::string("timeline ") + text);
+    say("requests " + requests_json());
+    g_free(text);
+    g_object_unref(value);
+  }
   say("memory " + memory_line("VmHWM:"));
   _exit(0);
+}
+
+gboolean report_memory(gpointer) {
+  webkit_web_view_evaluate_javascript(probed_view, kReadTimeline, -1, nullptr, nullptr, nullptr,
+                                      timeline_read, nullptr);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean report_idle(gpointer) {
@@ -209,12 +328,18 @@ gboolean report_idle(gpointer) {
   double waited = static_cast<double>(g_get_monotonic_time() - idle_started_us) / 1e6;
   double settling = static_cast<double>(ticks_at_start - ticks_at_settle) / sysconf(_SC_CLK_TCK);
   double settled = static_cast<double>(idle_started_us - settle_started_us) / 1e6;
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "idle cpu_s=%.3f waited_s=%.3f dialog=%s animations=%s settle_cpu_s=%.3f "
-                "settle_s=%.3f ",
-                seconds, waited, dialog_state.c_str(), running_animations.c_str(), settling,
-                settled);
+  Ticks kinds = ticks_by_kind();
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  char text[480];
+  std::snprintf(
+      text, sizeof text,
+      "idle cpu_s=%.3f waited_s=%.3f dialog=%s animations=%s settle_cpu_s=%.3f "
+      "settle_s=%.3f updates=%ld update_px=%lld update_bounds=%dx%d+%d+%d host_cpu_s=%.3f "
+      "web_cpu_s=%.3f network_cpu_s=%.3f ",
+      seconds, waited, dialog_state.c_str(), running_animations.c_str(), settling, settled,
+      damage.updates, damage.pixels, damage.right - damage.left, damage.bottom - damage.top,
+      damage.left, damage.top, (kinds.host - kinds_at_start.host) / tick,
+      (kinds.web - kinds_at_start.web) / tick, (kinds.network - kinds_at_start.network) / tick);
   say(text + memory_line("VmRSS:"));
   _exit(0);
 }
@@ -240,7 +365,9 @@ gboolean start_idle(gpointer) {
       "document.getAnimations().filter((a) => a.playState === 'running').length",
       -1, nullptr, nullptr, nullptr, dialog_checked, nullptr);
   ticks_at_start = total_ticks();
+  kinds_at_start = ticks_by_kind();
   idle_started_us = g_get_monotonic_time();
+  damage.counting = true;
   g_timeout_add(kIdleMs, report_idle, nullptr);
   return G_SOURCE_REMOVE;
 }
@@ -264,6 +391,14 @@ void after_shown() {
         probed_view, "for (const d of document.querySelectorAll('dialog[open]')) d.close();", -1,
         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
+  const char* window = g_getenv("VELTRANE_PROBE_WINDOW");
+  if (window != nullptr && std::strcmp(window, "unmapped") == 0) {
+    // As a window manager minimises it: the window is unmapped and marked iconified (an unmapped
+    // window's state changes at once, with no window manager needed).
+    GdkWindow* shown = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(probed_view)));
+    gdk_window_hide(shown);
+    gdk_window_iconify(shown);
+  }
   g_timeout_add(kIdleSettleMs, start_idle, nullptr);
 }
 
@@ -277,10 +412,12 @@ void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
     g_timeout_add(5, poll_translation, nullptr);
     return;
   }
-  // CPU time of all the program's processes from their start to the shown page.
-  char text[64];
-  std::snprintf(text, sizeof text, "shown cpu_s=%.3f",
-                static_cast<double>(total_ticks()) / sysconf(_SC_CLK_TCK));
+  // CPU time of all the program's processes from their start to the shown page, and the time
+  // from the page's commit to it.
+  char text[96];
+  std::snprintf(text, sizeof text, "shown cpu_s=%.3f after_commit_ms=%.1f",
+                static_cast<double>(total_ticks()) / sysconf(_SC_CLK_TCK),
+                static_cast<double>(g_get_monotonic_time() - committed_us) / 1e3);
   say(text);
   after_shown();
 }
@@ -294,6 +431,7 @@ gboolean poll_translation(gpointer) {
 
 void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   static bool seen = false;
+  if (event == WEBKIT_LOAD_COMMITTED && committed_us == 0) committed_us = g_get_monotonic_time();
   if (event != WEBKIT_LOAD_FINISHED || seen) return;
   seen = true;
   say("loaded");
@@ -308,6 +446,91 @@ __attribute__((constructor)) void leave_children_unprobed() { unsetenv("LD_PRELO
 extern "C" void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
   using LoadUri = void (*)(WebKitWebView*, const gchar*);
   static auto original = reinterpret_cast<LoadUri>(dlsym(RTLD_NEXT, "webkit_web_view_load_uri"));
-  g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
+  static bool first = true;
+  if (first) {
+    first = false;
+    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kTimelineScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+  }
   original(view, uri);
+}
+
+void note_answer(WebKitURISchemeRequest* request) {
+  auto found = requests_open.find(request);
+  if (found == requests_open.end()) return;
+  found->second.answered_us = g_get_monotonic_time();
+  requests_done.push_back(std::move(found->second));
+  requests_open.erase(found);
+}
+
+struct Scheme {
+  WebKitURISchemeRequestCallback callback;
+  gpointer data;
+};
+
+void note_request(WebKitURISchemeRequest* request, gpointer data) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  requests_open[request] = {path == nullptr ? "" : path, g_get_monotonic_time(), 0};
+  auto* scheme = static_cast<Scheme*>(data);
+  scheme->callback(request, scheme->data);
+}
+
+// Every page file the program serves passes through its handler: noted on its way in and out.
+extern "C" void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* name,
+                                                       WebKitURISchemeRequestCallback callback,
+                                                       gpointer data, GDestroyNotify destroy) {
+  using Register = void (*)(WebKitWebContext*, const gchar*, WebKitURISchemeRequestCallback,
+                            gpointer, GDestroyNotify);
+  static auto original =
+      reinterpret_cast<Register>(dlsym(RTLD_NEXT, "webkit_web_context_register_uri_scheme"));
+  (void)destroy;  // the context lives as long as the program: nothing is handed back
+  original(context, name, note_request, new Scheme{callback, data}, nullptr);
+}
+
+extern "C" void webkit_uri_scheme_request_finish(WebKitURISchemeRequest* request,
+                                                 GInputStream* stream, gint64 length,
+                                                 const gchar* type) {
+  using Finish = void (*)(WebKitURISchemeRequest*, GInputStream*, gint64, const gchar*);
+  static auto original =
+      reinterpret_cast<Finish>(dlsym(RTLD_NEXT, "webkit_uri_scheme_request_finish"));
+  note_answer(request);
+  original(request, stream, length, type);
+}
+
+extern "C" void webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                               WebKitURISchemeResponse* response) {
+  using Finish = void (*)(WebKitURISchemeRequest*, WebKitURISchemeResponse*);
+  static auto original =
+      reinterpret_cast<Finish>(dlsym(RTLD_NEXT, "webkit_uri_scheme_request_finish_with_response"));
+  note_answer(request);
+  original(request, response);
+}
+
+// The web process's updates of a view that paints without compositing reach GTK as regions to
+// draw again; counted while the wait is measured.
+extern "C" void gtk_widget_queue_draw_region(GtkWidget* widget, const cairo_region_t* region) {
+  using QueueRegion = void (*)(GtkWidget*, const cairo_region_t*);
+  static auto original =
+      reinterpret_cast<QueueRegion>(dlsym(RTLD_NEXT, "gtk_widget_queue_draw_region"));
+  if (WEBKIT_IS_WEB_VIEW(widget)) {
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+      cairo_rectangle_int_t rectangle;
+      cairo_region_get_rectangle(region, i, &rectangle);
+      damage.add(rectangle.x, rectangle.y, rectangle.width, rectangle.height);
+    }
+  }
+  original(widget, region);
+}
+
+extern "C" void gtk_widget_queue_draw_area(GtkWidget* widget, gint x, gint y, gint width,
+                                           gint height) {
+  using QueueArea = void (*)(GtkWidget*, gint, gint, gint, gint);
+  static auto original =
+      reinterpret_cast<QueueArea>(dlsym(RTLD_NEXT, "gtk_widget_queue_draw_area"));
+  if (WEBKIT_IS_WEB_VIEW(widget)) damage.add(x, y, width, height);
+  original(widget, x, y, width, height);
 }
