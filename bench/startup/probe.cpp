@@ -304,14 +304,11 @@ gboolean report_processes(gpointer) {
 }
 
 void timeline_read(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  if (value != nullptr) {
-    char* text = jsc_value_to_string(value);
-    say(std::string("timeline ") + text);
+  auto value = veltrane::GRefPtr<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+  if (value) {
+    say("timeline " + veltrane::text_of(veltrane::GCharPtr(jsc_value_to_string(value.get()))));
     say("requests " + requests_json());
-    g_free(text);
-    g_object_unref(value);
   }
   say("memory " + memory_line("VmHWM:"));
   _exit(0);
