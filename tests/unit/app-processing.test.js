@@ -117,6 +117,84 @@ test('one answer takes six XML parses: each state, the merged and the reordered 
   assert.deepEqual(parsed, ['state', 'state', 'state', 'prompt', 'prompt', 'state']);
 });
 
+// A page whose animation frames the test paints one at a time, with the message channels that
+// the controller resumes through after a frame; DOMParser counts what it parses.
+async function openWithFrames(t, { hostBridge, hidden = false } = {}) {
+  const frames = [];
+  const parsed = [];
+  const page = await openWorkspace({
+    t,
+    hostBridge,
+    prepare(w) {
+      w.requestAnimationFrame = (callback) => frames.push(callback);
+      w.MessageChannel = MessageChannel;
+      Object.defineProperty(w.document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      const parse = w.DOMParser.prototype.parseFromString;
+      w.DOMParser.prototype.parseFromString = function counted(text, type) {
+        parsed.push(text.includes('<veltrane_request') ? 'prompt' : 'state');
+        return parse.call(this, text, type);
+      };
+    },
+  });
+  // Paints one frame; gives what was parsed from then until the page waits again.
+  page.paint = async () => {
+    const before = parsed.length;
+    for (const callback of frames.splice(0)) callback(0);
+    for (let turn = 0; turn < 4; turn += 1) await page.settle();
+    return parsed.slice(before);
+  };
+  page.frames = frames;
+  page.parsed = parsed;
+  return page;
+}
+
+test('the engine runs one step per painted frame, the first after the staged text is painted', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWithFrames(t, { hostBridge });
+  page.paste(ANSWER);
+  await page.settle();
+  assert.deepEqual(page.shown(), [STAGE[0], 'working', true]);
+  assert.deepEqual(page.parsed, [], 'nothing is parsed before the page has painted');
+  // Cutting out, the merge, the reorder, the final state's and the prompt's checks, the build.
+  const steps = [];
+  for (let frame = 0; frame < 5; frame += 1) steps.push(await page.paint());
+  assert.deepEqual(steps, [[], ['state', 'state', 'state'], [], ['prompt', 'prompt', 'state'], []]);
+  assert.equal(page.frames.length, 0, 'no further frame is waited for');
+  await page.advance(4500);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED, 'the result is the same');
+});
+
+test('a newer intake stops the steps of the submission it supersedes', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWithFrames(t, { hostBridge });
+  page.paste(ANSWER);
+  await page.settle();
+  await page.paint();
+  assert.deepEqual(await page.paint(), ['state', 'state', 'state'], 'the first answer is merged');
+  page.paste(OTHER_ANSWER);
+  await page.settle();
+  const after = [];
+  while (page.frames.length > 0) after.push(...await page.paint());
+  assert.deepEqual(after, ['state', 'state', 'state', 'prompt', 'prompt', 'state'], 'only the newer answer is processed');
+  await page.advance(4500);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.match((await page.saveResult(hostBridge))[0], /monthly close/);
+});
+
+test('a page that is not shown runs the engine without waiting for frames', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWithFrames(t, { hostBridge, hidden: true });
+  page.paste('not an answer');
+  await page.settle();
+  assert.deepEqual(page.shown(), [INVALID, 'error', true]);
+  page.paste(ANSWER);
+  await page.advance(4500);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.equal(page.frames.length, 0);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
+});
+
 test('a newer intake supersedes a submission at every stage', async (t) => {
   for (const offset of [0, 700, 1500, 2200, 3000, 4400]) {
     await t.test(`second paste ${offset} ms after the first`, async (st) => {
