@@ -8,12 +8,13 @@
 // watch's figures as "probe result {json}" and ends the program. It removes itself from
 // LD_PRELOAD, so that the processes the program starts run unprobed.
 #include <unistd.h>
-#include <dlfcn.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "../support/page_shown.h"
 
 namespace {
 
@@ -142,45 +143,11 @@ gboolean start_watch(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean poll_translation(gpointer);
-
-void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  bool pending = value == nullptr || jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
-  if (pending) {
-    g_timeout_add(20, poll_translation, nullptr);
-    return;
-  }
-  // The page's own scripts have run; the first-start dialog opens just before this.
-  g_timeout_add(300, start_watch, nullptr);
-}
-
-gboolean poll_translation(gpointer) {
-  webkit_web_view_evaluate_javascript(
-      probed_view,
-      "document.readyState !== 'complete' || "
-      "document.documentElement.classList.contains('i18n-pending')",
-      -1, nullptr, nullptr, nullptr, translation_checked, nullptr);
-  return G_SOURCE_REMOVE;
-}
-
-void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  static bool seen = false;
-  if (event != WEBKIT_LOAD_FINISHED || seen) return;
-  seen = true;
-  probed_view = view;
-  poll_translation(nullptr);
-}
-
-__attribute__((constructor)) void leave_children_unprobed() { unsetenv("LD_PRELOAD"); }
-
 }  // namespace
 
-extern "C" void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
-  using LoadUri = void (*)(WebKitWebView*, const gchar*);
-  static auto original = reinterpret_cast<LoadUri>(dlsym(RTLD_NEXT, "webkit_web_view_load_uri"));
-  g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
-  original(view, uri);
+void probe::page_loaded(WebKitWebView* view) { probed_view = view; }
+
+void probe::page_shown(WebKitWebView*) {
+  // The page's own scripts have run; the first-start dialog opens just before this.
+  g_timeout_add(300, start_watch, nullptr);
 }

@@ -12,7 +12,6 @@
 //                      it maps; then ends the program.
 // It removes itself from LD_PRELOAD, so that the processes the program starts run unprobed (a
 // sandboxed web process could not open it anyway).
-#include <dlfcn.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -27,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <utility>
+
+#include "../support/page_shown.h"
 
 namespace {
 
@@ -267,48 +268,18 @@ void after_shown() {
   g_timeout_add(kIdleSettleMs, start_idle, nullptr);
 }
 
-gboolean poll_translation(gpointer);
+}  // namespace
 
-void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  bool pending = value == nullptr || jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
-  if (pending) {
-    g_timeout_add(5, poll_translation, nullptr);
-    return;
-  }
+void probe::page_loaded(WebKitWebView* view) {
+  say("loaded");
+  probed_view = view;
+}
+
+void probe::page_shown(WebKitWebView*) {
   // CPU time of all the program's processes from their start to the shown page.
   char text[64];
   std::snprintf(text, sizeof text, "shown cpu_s=%.3f",
                 static_cast<double>(total_ticks()) / sysconf(_SC_CLK_TCK));
   say(text);
   after_shown();
-}
-
-gboolean poll_translation(gpointer) {
-  webkit_web_view_evaluate_javascript(probed_view,
-                                      "document.documentElement.classList.contains('i18n-pending')",
-                                      -1, nullptr, nullptr, nullptr, translation_checked, nullptr);
-  return G_SOURCE_REMOVE;
-}
-
-void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  static bool seen = false;
-  if (event != WEBKIT_LOAD_FINISHED || seen) return;
-  seen = true;
-  say("loaded");
-  probed_view = view;
-  poll_translation(nullptr);
-}
-
-__attribute__((constructor)) void leave_children_unprobed() { unsetenv("LD_PRELOAD"); }
-
-}  // namespace
-
-extern "C" void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
-  using LoadUri = void (*)(WebKitWebView*, const gchar*);
-  static auto original = reinterpret_cast<LoadUri>(dlsym(RTLD_NEXT, "webkit_web_view_load_uri"));
-  g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
-  original(view, uri);
 }

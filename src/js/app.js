@@ -76,11 +76,14 @@
   }
 
   // Shows the three staged texts, 1500 ms each. Gives true only when all three have run for a
-  // revision that is still current and has not failed, so no result is published sooner.
+  // revision that is still current and has not failed, so no result is published sooner. Each
+  // stage is timed from the start, so that after a time in which the page could not run (a large
+  // answer laid out in the text area) the stages catch up rather than all come that much later.
   async function runVisibleProcessing(revision, submission) {
     setProcessingText(STAGES[0]);
+    const stagesOver = STAGES.map((text, index) => wait(STAGE_MS * (index + 1)));
     for (let stage = 1; stage <= STAGES.length; stage += 1) {
-      await wait(STAGE_MS);
+      await stagesOver[stage - 1];
       if (processingRevision !== revision || submission.failed) return false;
       if (stage < STAGES.length) setProcessingText(STAGES[stage]);
     }

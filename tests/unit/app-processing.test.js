@@ -48,6 +48,22 @@ test('a valid answer shows the three staged texts and is ready after 4500 ms, ne
   assert.deepEqual(page.uncaught, []);
 });
 
+test('after a time in which the page could not run, the staged texts catch up with the start', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWorkspace({ t, hostBridge });
+  page.paste(ANSWER);
+  await page.settle();
+  // The clock moves 3100 ms in one go, as while a large answer is laid out in the text area.
+  t.mock.timers.tick(3100);
+  await page.settle();
+  assert.deepEqual(page.shown(), [STAGE[2], 'working', true]);
+  await page.advance(1350);
+  assert.deepEqual(page.shown(), [STAGE[2], 'working', true], 'never sooner than 4500 ms');
+  await page.advance(50);
+  assert.deepEqual(page.shown(), [READY, 'success', false], 'ready 4500 ms after the start');
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
+});
+
 test('an answer that fails any check shows the invalid status at once and keeps it', async (t) => {
   const answers = {
     'blank text': '  \n ',
