@@ -111,8 +111,9 @@
   }
 
   // Resolves once the page has painted what is already set: just after the next animation
-  // frame, in a task of its own. A page that is not shown paints nothing, so there is nothing to
-  // wait for; and a page without frames or message channels goes on at once.
+  // frame, in a task of its own. A page that is not shown (or is hidden meanwhile) paints
+  // nothing, so there is nothing to wait for; and a page without frames or message channels goes
+  // on at once.
   function afterPaint() {
     const { requestAnimationFrame, MessageChannel } = global;
     if (typeof requestAnimationFrame !== 'function' || typeof MessageChannel !== 'function' ||
@@ -121,10 +122,13 @@
     }
     return new Promise((resolve) => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
+      const painted = () => {
+        document.removeEventListener('visibilitychange', painted);
         channel.port1.close();
         resolve();
       };
+      channel.port1.onmessage = painted;
+      document.addEventListener('visibilitychange', painted);
       requestAnimationFrame(() => channel.port2.postMessage(null));
     });
   }

@@ -135,15 +135,24 @@ test('one answer takes six XML parses: each state, the merged and the reordered 
 
 // A page whose animation frames the test paints one at a time, with the message channels that
 // the controller resumes through after a frame; DOMParser counts what it parses.
-async function openWithFrames(t, { hostBridge, hidden = false } = {}) {
+async function openWithFrames(t, { hostBridge } = {}) {
   const frames = [];
   const parsed = [];
+  let hidden = false;
+  // A channel left open would keep the test process alive after a failure.
+  const channels = [];
+  t.after(() => channels.forEach((channel) => channel.port1.close()));
   const page = await openWorkspace({
     t,
     hostBridge,
     prepare(w) {
       w.requestAnimationFrame = (callback) => frames.push(callback);
-      w.MessageChannel = MessageChannel;
+      w.MessageChannel = class TrackedChannel extends MessageChannel {
+        constructor() {
+          super();
+          channels.push(this);
+        }
+      };
       Object.defineProperty(w.document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
       const parse = w.DOMParser.prototype.parseFromString;
       w.DOMParser.prototype.parseFromString = function counted(text, type) {
@@ -158,6 +167,10 @@ async function openWithFrames(t, { hostBridge, hidden = false } = {}) {
     for (const callback of frames.splice(0)) callback(0);
     for (let turn = 0; turn < 4; turn += 1) await page.settle();
     return parsed.slice(before);
+  };
+  page.hide = () => {
+    hidden = true;
+    page.document.dispatchEvent(new page.window.Event('visibilitychange'));
   };
   page.frames = frames;
   page.parsed = parsed;
@@ -199,16 +212,32 @@ test('a newer intake stops the steps of the submission it supersedes', async (t)
 });
 
 test('a page that is not shown runs the engine without waiting for frames', async (t) => {
-  const hostBridge = fakeHostBridge();
-  const page = await openWithFrames(t, { hostBridge, hidden: true });
-  page.paste('not an answer');
-  await page.settle();
-  assert.deepEqual(page.shown(), [INVALID, 'error', true]);
-  page.paste(ANSWER);
-  await page.advance(4500);
-  assert.deepEqual(page.shown(), [READY, 'success', false]);
-  assert.equal(page.frames.length, 0);
-  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
+  // Each ends with a failing answer processed while the page is hidden.
+  const cases = {
+    'hidden from the start': async (page) => {
+      page.hide();
+      page.paste('not an answer');
+    },
+    'hidden while the engine waits for a frame': async (page) => {
+      page.paste('not an answer');
+      await page.settle();
+      assert.deepEqual(page.shown(), [STAGE[0], 'working', true], 'waits while shown');
+      page.hide();
+    },
+  };
+  for (const [name, hideAndPaste] of Object.entries(cases)) {
+    await t.test(name, async (st) => {
+      const hostBridge = fakeHostBridge();
+      const page = await openWithFrames(st, { hostBridge });
+      await hideAndPaste(page);
+      await page.settle();
+      assert.deepEqual(page.shown(), [INVALID, 'error', true]);
+      page.paste(ANSWER);
+      await page.advance(4500);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
+      assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
+    });
+  }
 });
 
 test('a newer intake supersedes a submission at every stage', async (t) => {
