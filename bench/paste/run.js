@@ -1,17 +1,18 @@
 'use strict';
-// Paste benchmark: pastes large answers with Ctrl+V from the X clipboard into the text area of
-// the real program and of a bare GTK 3 + WebKitGTK 4.1 window whose page holds nothing but a
-// text area of the same size and type (the floor: what WebKit's own text area needs to take the
-// same text), alternately, a fresh program and profile for every paste, in the default
-// environment. Prints per answer, in ms from the key press: the longest time the page did not
-// paint (the longest gap between two animation frames), when the pasted text first showed in
-// the text area, the first staged text and the result or message; medians and ranges over the
-// rounds, and the ratios to the bare window's figures of the same round.
-//   node bench/paste/run.js [rounds] [--only=NAME[,NAME]] [--program=PATH|none] [--compare=LABEL=PATH]
-//       [--page=DIR]
+// Paste benchmark: pastes large answers with Ctrl+V into the text area of the real program and
+// of a bare GTK 3 + WebKitGTK 4.1 window whose page holds only a text area of the same size and
+// type and a paste handler that puts the pasted text into it (the floor: what WebKit's own text
+// area needs to take the same text), alternately, a fresh program and profile for every paste,
+// in the default environment. The answer is held on the clipboard by a small GTK program, as by
+// the program the user copied it from. Prints per answer, in ms from the key press: the longest
+// time the page did not paint (the longest gap between two animation frames), when the pasted
+// text first showed in the text area, the first staged text and the result or message; medians
+// and ranges over the rounds, and the ratios to the bare window's figures of the same round.
+//   node bench/paste/run.js [rounds] [--only=NAME[|NAME]] [--program=PATH|none]
+//       [--compare=LABEL=PATH] [--page=DIR] [--variant=NAME=VALUE]
 // NAME is the start of an answer's name ("2 MiB", "15 MiB", ...); --compare adds another build
-// of the program, --page the bare window showing the page of a folder (a changed copy of src/).
-// On X11; starts its own Xvfb
+// of the program, --page the bare window showing the page of a folder (a changed copy of src/),
+// --variant the program and the bare window with one variable set. On X11; starts its own Xvfb
 // (and session bus) when there is no display.
 const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -26,7 +27,7 @@ const option = (name) => ARGS.filter((a) => a.startsWith(`--${name}=`)).map((a) 
 const PROGRAM = path.resolve(option('program')[0] || process.env.VELTRANE_DESKTOP
   || path.join(ROOT, 'build', 'bench', 'veltrane-desktop'));
 const ROUNDS = Number(ARGS.find((a) => /^\d+$/.test(a)) || 3);
-const ONLY = option('only').flatMap((text) => text.split(','));
+const ONLY = option('only').flatMap((text) => text.split('|'));
 // What the test runner forces for its own speed; a benchmark measures what a user gets.
 const FORCED = ['GSK_RENDERER', 'GDK_DEBUG', 'GDK_GL', 'GTK_A11Y', 'NO_AT_BRIDGE',
   'GSETTINGS_BACKEND', 'LIBGL_ALWAYS_SOFTWARE', 'WEBKIT_DISABLE_DMABUF_RENDERER',
@@ -56,6 +57,16 @@ for (const other of option('compare')) {
   const equals = other.indexOf('=');
   if (equals < 1) throw new Error(`--compare=${other}: give LABEL=PATH`);
   contenders[`program, ${other.slice(0, equals)}`] = [path.resolve(other.slice(equals + 1)), []];
+}
+// --variant=NAME=VALUE adds the program and the bare window with that one variable set.
+const extraEnvironment = {};
+for (const text of option('variant')) {
+  const equals = text.indexOf('=');
+  if (equals < 1) throw new Error(`--variant=${text}: give NAME=VALUE`);
+  for (const name of Object.keys(contenders)) {
+    contenders[`${name}, ${text}`] = contenders[name];
+    extraEnvironment[`${name}, ${text}`] = { [text.slice(0, equals)]: text.slice(equals + 1) };
+  }
 }
 // --page=DIR adds the bare window showing the page of that folder (a copy of src/, say).
 for (const folder of option('page')) {
@@ -97,7 +108,7 @@ async function once(name, file) {
   const [command, args] = contenders[name];
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-paste-'));
   const env = {
-    ...environment, LD_PRELOAD: path.join(BUILD, 'libpaste-probe.so'), HOME: home,
+    ...environment, ...extraEnvironment[name], LD_PRELOAD: path.join(BUILD, 'libpaste-probe.so'), HOME: home,
     XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_CONFIG_HOME: path.join(home, 'config'),
   };
@@ -190,7 +201,7 @@ const ratio = (subject, baseline) => {
       const subject = samples[name];
       console.log(`  ratio ${name} / bare: longest stall ${ratio(subject.map((r) => r.longest), bare.map((r) => r.longest))},`
         + ` text shown ${ratio(subject.map((r) => r.shown), bare.map((r) => r.shown))}`);
-      if (name !== 'program' && samples.program) {
+      if (name.startsWith('program, ') && samples.program) {
         const figures = ['longest', 'first', 'end'].map((key) => ratio(samples.program.map((r) => r[key]), subject.map((r) => r[key])));
         console.log(`  ratio program / ${name}: longest stall ${figures[0]}, first staged text ${figures[1]}, result ${figures[2]}`);
       }
