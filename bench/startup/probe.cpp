@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/page_shown.h"
 #include "shell/toolkit_ptr.h"
 
 namespace {
@@ -142,7 +143,6 @@ long long ticks_at_settle = 0;
 Ticks kinds_at_start;
 gint64 idle_started_us = 0;
 gint64 settle_started_us = 0;
-gint64 committed_us = 0;
 
 // Each request of the page's files as the program's own handler sees it: the path, and when it
 // came in and was answered, in milliseconds after the page's commit (index.html comes before it).
@@ -158,8 +158,8 @@ std::string requests_json() {
   for (const Request& request : requests_done) {
     char times[64];
     std::snprintf(times, sizeof times, ",%.1f,%.1f]",
-                  static_cast<double>(request.asked_us - committed_us) / 1e3,
-                  static_cast<double>(request.answered_us - committed_us) / 1e3);
+                  static_cast<double>(request.asked_us - probe::committed_us()) / 1e3,
+                  static_cast<double>(request.answered_us - probe::committed_us()) / 1e3);
     text += (text.size() > 1 ? ",[\"" : "[\"") + request.path + "\"" + times;
   }
   return text + "]";
@@ -399,61 +399,30 @@ void after_shown() {
   g_timeout_add(kIdleSettleMs, start_idle, nullptr);
 }
 
-gboolean poll_translation(gpointer);
+}  // namespace
 
-void translation_checked(GObject* view, GAsyncResult* result, gpointer) {
-  auto value = veltrane::GRefPtr<JSCValue>::adopt(
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
-  bool pending = !value || jsc_value_to_boolean(value.get());
-  if (pending) {
-    g_timeout_add(5, poll_translation, nullptr);
-    return;
-  }
+void probe::page_loading(WebKitWebView* view) {
+  auto script = veltrane::GRefPtr<WebKitUserScript>::adopt(
+      webkit_user_script_new(kTimelineScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                         script.get());
+}
+
+void probe::page_loaded(WebKitWebView* view) {
+  say("loaded");
+  probed_view = view;
+}
+
+void probe::page_shown(WebKitWebView*) {
   // CPU time of all the program's processes from their start to the shown page, and the time
   // from the page's commit to it.
   char text[96];
   std::snprintf(text, sizeof text, "shown cpu_s=%.3f after_commit_ms=%.1f",
                 static_cast<double>(total_ticks()) / sysconf(_SC_CLK_TCK),
-                static_cast<double>(g_get_monotonic_time() - committed_us) / 1e3);
+                static_cast<double>(g_get_monotonic_time() - probe::committed_us()) / 1e3);
   say(text);
   after_shown();
-}
-
-gboolean poll_translation(gpointer) {
-  webkit_web_view_evaluate_javascript(probed_view,
-                                      "document.documentElement.classList.contains('i18n-pending')",
-                                      -1, nullptr, nullptr, nullptr, translation_checked, nullptr);
-  return G_SOURCE_REMOVE;
-}
-
-void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  static bool seen = false;
-  if (event == WEBKIT_LOAD_COMMITTED && committed_us == 0) committed_us = g_get_monotonic_time();
-  if (event != WEBKIT_LOAD_FINISHED || seen) return;
-  seen = true;
-  say("loaded");
-  probed_view = view;
-  poll_translation(nullptr);
-}
-
-__attribute__((constructor)) void leave_children_unprobed() { unsetenv("LD_PRELOAD"); }
-
-}  // namespace
-
-extern "C" void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
-  using LoadUri = void (*)(WebKitWebView*, const gchar*);
-  static auto original = reinterpret_cast<LoadUri>(dlsym(RTLD_NEXT, "webkit_web_view_load_uri"));
-  static bool first = true;
-  if (first) {
-    first = false;
-    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
-    WebKitUserScript* script =
-        webkit_user_script_new(kTimelineScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
-    webkit_user_script_unref(script);
-  }
-  original(view, uri);
 }
 
 void note_answer(WebKitURISchemeRequest* request) {

@@ -76,11 +76,14 @@
   }
 
   // Shows the three staged texts, 1500 ms each. Gives true only when all three have run for a
-  // revision that is still current and has not failed, so no result is published sooner.
+  // revision that is still current and has not failed, so no result is published sooner. Each
+  // stage is timed from the start, so that after a time in which the page could not run (a large
+  // answer laid out in the text area) the stages catch up rather than all come that much later.
   async function runVisibleProcessing(revision, submission) {
     setProcessingText(STAGES[0]);
+    const stagesOver = STAGES.map((text, index) => wait(STAGE_MS * (index + 1)));
     for (let stage = 1; stage <= STAGES.length; stage += 1) {
-      await wait(STAGE_MS);
+      await stagesOver[stage - 1];
       if (processingRevision !== revision || submission.failed) return false;
       if (stage < STAGES.length) setProcessingText(STAGES[stage]);
     }
@@ -107,19 +110,55 @@
     return instruction;
   }
 
-  function buildResumeDocument(answerText, promptText) {
+  // Resolves once the page has painted what is already set: just after the next animation
+  // frame, in a task of its own. A page that is not shown (or is hidden meanwhile) paints
+  // nothing, so there is nothing to wait for; and a page without frames or message channels goes
+  // on at once.
+  function afterPaint() {
+    const { requestAnimationFrame, MessageChannel } = global;
+    if (typeof requestAnimationFrame !== 'function' || typeof MessageChannel !== 'function' ||
+      document.visibilityState === 'hidden') {
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      const painted = () => {
+        document.removeEventListener('visibilitychange', painted);
+        channel.port1.close();
+        resolve();
+      };
+      channel.port1.onmessage = painted;
+      document.addEventListener('visibilitychange', painted);
+      requestAnimationFrame(() => channel.port2.postMessage(null));
+    });
+  }
+
+  // The pipeline in its steps, each run whole as soon as the page has painted what came before,
+  // so that a large answer holds the page only for one step at a time: the first waits for the
+  // staged text and the text area's new content to be painted. Gives null, having stopped,
+  // once a newer intake has taken over.
+  async function buildResumeDocument(answerText, promptText, revision) {
+    const current = async () => {
+      await afterPaint();
+      return processingRevision === revision;
+    };
     const codec = core.createBrowserXmlCodec({
       DOMParser: global.DOMParser,
       XMLSerializer: global.XMLSerializer,
     });
+    if (!(await current())) return null;
     const { extractionA, extractionB } = extractor.extractMarkedResponse(answerText);
     const engine = core.createComparativeEngine({ validateXml: codec.validateXml });
+    if (!(await current())) return null;
     const { stateXml } = engine.merge(extractionA, extractionB);
+    if (!(await current())) return null;
     const reordered = core.reorder(stateXml);
+    if (!(await current())) return null;
     // The prompt is read before the reordered state is checked: the codec keeps the last
     // document it parsed, so the build then serializes the state without parsing it again.
     const rehydrationInstructions = readRehydrationInstructions(promptText, codec);
     codec.validateXml(reordered);
+    if (!(await current())) return null;
     const builder = core.createXmlBuilder({ rehydrationInstructions, serializeRoot: codec.serializeRoot });
     return builder.build({ stateXml: reordered });
   }
@@ -130,7 +169,7 @@
     const visible = runVisibleProcessing(revision, submission);
     let resumeXml;
     try {
-      resumeXml = buildResumeDocument(answerText, await rehydrationPrompt);
+      resumeXml = await buildResumeDocument(answerText, await rehydrationPrompt, revision);
     } catch (error) {
       // The engine's reason is for developers; the user gets one plain status, of its own for
       // markup far over what a real state holds.
@@ -139,6 +178,7 @@
       if (processingRevision === revision) setStatus(key, 'error');
       return;
     }
+    if (resumeXml === null) return;
     const completed = await visible;
     if (processingRevision !== revision || !completed) return;
     generatedXml = resumeXml;

@@ -48,6 +48,22 @@ test('a valid answer shows the three staged texts and is ready after 4500 ms, ne
   assert.deepEqual(page.uncaught, []);
 });
 
+test('after a time in which the page could not run, the staged texts catch up with the start', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWorkspace({ t, hostBridge });
+  page.paste(ANSWER);
+  await page.settle();
+  // The clock moves 3100 ms in one go, as while a large answer is laid out in the text area.
+  t.mock.timers.tick(3100);
+  await page.settle();
+  assert.deepEqual(page.shown(), [STAGE[2], 'working', true]);
+  await page.advance(1350);
+  assert.deepEqual(page.shown(), [STAGE[2], 'working', true], 'never sooner than 4500 ms');
+  await page.advance(50);
+  assert.deepEqual(page.shown(), [READY, 'success', false], 'ready 4500 ms after the start');
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
+});
+
 test('an answer that fails any check shows the invalid status at once and keeps it', async (t) => {
   const answers = {
     'blank text': '  \n ',
@@ -115,6 +131,113 @@ test('one answer takes six XML parses: each state, the merged and the reordered 
   await page.advance(4500);
   assert.equal((await page.saveResult(hostBridge))[0], EXPECTED, 'the result is the same');
   assert.deepEqual(parsed, ['state', 'state', 'state', 'prompt', 'prompt', 'state']);
+});
+
+// A page whose animation frames the test paints one at a time, with the message channels that
+// the controller resumes through after a frame; DOMParser counts what it parses.
+async function openWithFrames(t, { hostBridge } = {}) {
+  const frames = [];
+  const parsed = [];
+  let hidden = false;
+  // A channel left open would keep the test process alive after a failure.
+  const channels = [];
+  t.after(() => channels.forEach((channel) => channel.port1.close()));
+  const page = await openWorkspace({
+    t,
+    hostBridge,
+    prepare(w) {
+      w.requestAnimationFrame = (callback) => frames.push(callback);
+      w.MessageChannel = class TrackedChannel extends MessageChannel {
+        constructor() {
+          super();
+          channels.push(this);
+        }
+      };
+      Object.defineProperty(w.document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      const parse = w.DOMParser.prototype.parseFromString;
+      w.DOMParser.prototype.parseFromString = function counted(text, type) {
+        parsed.push(text.includes('<veltrane_request') ? 'prompt' : 'state');
+        return parse.call(this, text, type);
+      };
+    },
+  });
+  // Paints one frame; gives what was parsed from then until the page waits again.
+  page.paint = async () => {
+    const before = parsed.length;
+    for (const callback of frames.splice(0)) callback(0);
+    for (let turn = 0; turn < 4; turn += 1) await page.settle();
+    return parsed.slice(before);
+  };
+  page.hide = () => {
+    hidden = true;
+    page.document.dispatchEvent(new page.window.Event('visibilitychange'));
+  };
+  page.frames = frames;
+  page.parsed = parsed;
+  return page;
+}
+
+test('the engine runs one step per painted frame, the first after the staged text is painted', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWithFrames(t, { hostBridge });
+  page.paste(ANSWER);
+  await page.settle();
+  assert.deepEqual(page.shown(), [STAGE[0], 'working', true]);
+  assert.deepEqual(page.parsed, [], 'nothing is parsed before the page has painted');
+  // Cutting out, the merge, the reorder, the final state's and the prompt's checks, the build.
+  const steps = [];
+  for (let frame = 0; frame < 5; frame += 1) steps.push(await page.paint());
+  assert.deepEqual(steps, [[], ['state', 'state', 'state'], [], ['prompt', 'prompt', 'state'], []]);
+  assert.equal(page.frames.length, 0, 'no further frame is waited for');
+  await page.advance(4500);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.equal((await page.saveResult(hostBridge))[0], EXPECTED, 'the result is the same');
+});
+
+test('a newer intake stops the steps of the submission it supersedes', async (t) => {
+  const hostBridge = fakeHostBridge();
+  const page = await openWithFrames(t, { hostBridge });
+  page.paste(ANSWER);
+  await page.settle();
+  await page.paint();
+  assert.deepEqual(await page.paint(), ['state', 'state', 'state'], 'the first answer is merged');
+  page.paste(OTHER_ANSWER);
+  await page.settle();
+  const after = [];
+  while (page.frames.length > 0) after.push(...await page.paint());
+  assert.deepEqual(after, ['state', 'state', 'state', 'prompt', 'prompt', 'state'], 'only the newer answer is processed');
+  await page.advance(4500);
+  assert.deepEqual(page.shown(), [READY, 'success', false]);
+  assert.match((await page.saveResult(hostBridge))[0], /monthly close/);
+});
+
+test('a page that is not shown runs the engine without waiting for frames', async (t) => {
+  // Each ends with a failing answer processed while the page is hidden.
+  const cases = {
+    'hidden from the start': async (page) => {
+      page.hide();
+      page.paste('not an answer');
+    },
+    'hidden while the engine waits for a frame': async (page) => {
+      page.paste('not an answer');
+      await page.settle();
+      assert.deepEqual(page.shown(), [STAGE[0], 'working', true], 'waits while shown');
+      page.hide();
+    },
+  };
+  for (const [name, hideAndPaste] of Object.entries(cases)) {
+    await t.test(name, async (st) => {
+      const hostBridge = fakeHostBridge();
+      const page = await openWithFrames(st, { hostBridge });
+      await hideAndPaste(page);
+      await page.settle();
+      assert.deepEqual(page.shown(), [INVALID, 'error', true]);
+      page.paste(ANSWER);
+      await page.advance(4500);
+      assert.deepEqual(page.shown(), [READY, 'success', false]);
+      assert.equal((await page.saveResult(hostBridge))[0], EXPECTED);
+    });
+  }
 });
 
 test('a newer intake supersedes a submission at every stage', async (t) => {
