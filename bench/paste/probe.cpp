@@ -7,6 +7,7 @@
 // line the pasted text in the text area) and one more second of frames, the probe writes the
 // watch's figures as "probe result {json}" and ends the program. It removes itself from
 // LD_PRELOAD, so that the processes the program starts run unprobed.
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -19,8 +20,10 @@
 namespace {
 
 // Runs in the page. Times are the page's own clock (performance.now(), ms). The paste begins at
-// the Ctrl+V key press; a frame is an animation frame callback, which runs just before the frame
-// is painted, so a gap between two of them is a time the page did not paint.
+// the Ctrl+V key press, as the page's keydown sees it or, where the window takes the key before
+// the page does (the program reads the clipboard itself), as key_pressed() below tells the page; a
+// frame is an animation frame callback, which runs just before the frame is painted, so a gap
+// between two of them is a time the page did not paint.
 constexpr const char* kWatch = R"js(
 (() => {
   for (const dialog of document.querySelectorAll('dialog[open]')) dialog.close();
@@ -132,6 +135,23 @@ void watch_started(GObject* view, GAsyncResult* result, gpointer) {
   g_timeout_add(200, poll_report, nullptr);
 }
 
+// Where the window takes Ctrl+V before the web view sees it, the page has no keydown: the
+// watch's start is set from here, as the key reaches the window, and the page, idle then, runs
+// it before anything of the paste.
+gboolean key_pressed(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 2 || probed_view == nullptr) return TRUE;
+  auto* key = static_cast<GdkEventKey*>(g_value_get_boxed(&values[1]));
+  const auto modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers == GDK_CONTROL_MASK && (key->keyval == GDK_KEY_v || key->keyval == GDK_KEY_V)) {
+    webkit_web_view_evaluate_javascript(
+        probed_view,
+        "if (window.veltranePasteWatch && window.veltranePasteWatch.start === null)"
+        " window.veltranePasteWatch.start = performance.now();",
+        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  return TRUE;  // stays for every key press
+}
+
 gboolean start_watch(gpointer) {
   webkit_web_view_evaluate_javascript(probed_view, kWatch, -1, nullptr, nullptr, nullptr,
                                       watch_started, nullptr);
@@ -142,7 +162,11 @@ gboolean start_watch(gpointer) {
 
 void probe::page_loading(WebKitWebView*) {}
 
-void probe::page_loaded(WebKitWebView* view) { probed_view = view; }
+void probe::page_loaded(WebKitWebView* view) {
+  probed_view = view;
+  g_signal_add_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0, key_pressed,
+                             nullptr, nullptr);
+}
 
 void probe::page_shown(WebKitWebView*) {
   // The page's own scripts have run; the first-start dialog opens just before this.
