@@ -346,6 +346,16 @@
   // once into a new paragraph; the line's text, key and kind stay as they were written.
   const statusLine = elements.processingStatus;
   const announced = new WeakSet();
+  // Orca 43 and 48 speak nothing of WebKitGTK 2.50's and 2.54's live regions, so the desktop host
+  // offers its own announcer, which they do speak; each new status text goes there as well. The
+  // live region stays for other screen readers and engines, which have no such host command; the
+  // host's announcer answers only on the system where the live region is silent, so no text is
+  // spoken twice. Once these versions are gone, this call and the host's command can go.
+  function announceToHost(words) {
+    const bridge = global.hostBridge;
+    if (!words || !bridge || typeof bridge.invokeCommand !== 'function') return;
+    Promise.resolve(bridge.invokeCommand('announce_status', { text: words })).catch(() => {});
+  }
   function insertStatusText() {
     const [only, ...rest] = statusLine.childNodes;
     if (!only || (rest.length === 0 && announced.has(only))) return;
@@ -354,6 +364,7 @@
     text.textContent = statusLine.textContent;
     announced.add(text);
     statusLine.replaceChildren(text);
+    announceToHost(text.textContent);
   }
   if (typeof global.MutationObserver === 'function') {
     new global.MutationObserver(insertStatusText).observe(statusLine,
