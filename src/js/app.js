@@ -331,6 +331,35 @@
     elements.fileInput.addEventListener('cancel', releaseKey);
   }
 
+  // When a native dialog (the save dialog, the file chooser) closes, Orca 43 and 48 in WebKitGTK
+  // 2.50 and 2.54 speak the window and the whole document, not the control that opened it, though
+  // the page's focus is still there. So once the window has the keyboard again, and once the
+  // toolkit has told the screen reader that the web view has it (which the page learns first),
+  // the focus is set anew where it rests, and a screen reader hears that control last. Once these
+  // versions are gone, this can go.
+  const FOCUS_RENEWAL_DELAY_MS = 250;
+  let focusToRenew = null;
+  function renewFocusAfterNativeDialog(control) {
+    focusToRenew = control;
+  }
+  global.addEventListener('focus', (event) => {
+    const control = focusToRenew;
+    focusToRenew = null;
+    if (event.target !== global || !control) return;
+    global.setTimeout(() => {
+      const active = document.activeElement;
+      const target = active && active !== document.body ? active : control;
+      if (!target.isConnected || target.disabled || !document.hasFocus()) return;
+      // The document's own focus, which a blur gives it, reaches the screen reader late: the
+      // control takes the focus back only after it.
+      target.blur();
+      global.setTimeout(() => target.focus(), FOCUS_RENEWAL_DELAY_MS);
+    }, FOCUS_RENEWAL_DELAY_MS);
+  });
+  elements.downloadContract.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadContract));
+  elements.downloadResult.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadResult));
+  if (loadControl) elements.fileInput.addEventListener('click', () => renewFocusAfterNativeDialog(loadControl));
+
   // The summaries of the disclosures are read as buttons that say whether their part is open.
   for (const summary of document.querySelectorAll('details > summary[aria-expanded]')) {
     const details = summary.parentElement;
