@@ -360,6 +360,43 @@
   elements.downloadResult.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadResult));
   if (loadControl) elements.fileInput.addEventListener('click', () => renewFocusAfterNativeDialog(loadControl));
 
+  // WebKitGTK 2.50 and 2.54 keep what an accessible object was when it was made: one made while a
+  // modal dialog was open (the information dialog at every first start) names the document as its
+  // parent, whatever lies between, and a name taken from the element's text or aria-label stays
+  // the one it had then. Orca 43 orders the objects by their parents when it moves to the next
+  // heading (H), and so reached only the headings of the first region; it keeps every name it
+  // once read, and so spoke the old language's names after a switch. So the web view is made to
+  // make objects anew by putting elements back in their own places: nothing moves on the screen,
+  // and every element keeps its state. When the dialog that opened at start closes, every part of
+  // the page is renewed, once (each renewed object is an event that the screen reader works
+  // through); after a language switch, every named control outside the dialogs. Where the focus
+  // rests, only the controls beside it are renewed, as a moved element loses the focus (the names
+  // of the language buttons and of the dialogs' openers never change). Once these versions are
+  // gone, this can go.
+  const NAMED = 'a[href], button, summary, textarea, [role="button"], [role="group"], [data-i18n-aria-label]';
+  function putBack(element) {
+    element.parentNode.insertBefore(element, element.nextSibling);
+  }
+  function renewNamedControls(part, focused) {
+    for (const element of part.querySelectorAll(NAMED)) {
+      if (!element.contains(focused) && !element.closest('dialog')) putBack(element);
+    }
+  }
+  function renewAccessibleObjects() {
+    const focused = document.activeElement;
+    for (const part of [...document.body.children]) {
+      if (part.matches('dialog, script')) continue;
+      if (part.contains(focused)) renewNamedControls(part, focused);
+      else putBack(part);
+    }
+  }
+  const openAtStart = document.querySelector('dialog[open]');
+  if (openAtStart) openAtStart.addEventListener('close', renewAccessibleObjects, { once: true });
+  // After localization's own handler, which the page's buttons got first.
+  for (const button of document.querySelectorAll('[data-language]')) {
+    button.addEventListener('click', () => renewNamedControls(document.body, document.activeElement));
+  }
+
   // The summaries of the disclosures are read as buttons that say whether their part is open.
   for (const summary of document.querySelectorAll('details > summary[aria-expanded]')) {
     const details = summary.parentElement;

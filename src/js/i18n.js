@@ -294,23 +294,6 @@
     root.classList.remove(PENDING_CLASS);
   }
 
-  // Orca 43 keeps the name it first read of each object and learns a new one only from a
-  // name-change event, which WebKitGTK 2.50 never sends for a name that comes from an element's
-  // text or its aria-label: after a switch it would go on speaking the old language's names.
-  // Each named element is therefore put back in its own place, so that the web view makes its
-  // accessible object anew, with the new name; the page looks and works as before. The focused
-  // element, which a move would blur, keeps its object: the language buttons' names never change.
-  // Once Orca 43 or WebKitGTK 2.50 is gone, this can go.
-  const NAMED = 'a[href], button, summary, textarea, [role="button"], [data-i18n-aria-label]';
-  function renewAccessibleNames() {
-    const focused = document.activeElement;
-    for (const element of document.querySelectorAll(NAMED)) {
-      const parent = element.parentNode;
-      if (!parent || (focused && element.contains(focused))) continue;
-      parent.insertBefore(element, element.nextSibling);
-    }
-  }
-
   function setLanguage(code) {
     if (!isLanguage(code)) return;
     language = code;
@@ -320,7 +303,6 @@
       // The switch then holds for this page's life only.
     }
     translateDocument();
-    renewAccessibleNames();
   }
 
   for (const button of document.querySelectorAll('[data-language]')) {

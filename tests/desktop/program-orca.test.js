@@ -47,13 +47,23 @@ const kSpanishWalk = [
   'Abrir las formas de apoyar Veltrane',
 ];
 
+// The page's headings in order, as heading navigation (H) reaches them, the first again after the
+// last.
+const kHeadings = [
+  'Your projects continue here.', 'Continue a long AI conversation in a new chat',
+  'Continue where you left off', 'Begin with the extraction file', 'Create a Veltrane file',
+  'Load the extraction result', 'Continue', 'Information for AI assistants', 'Frequently asked questions',
+  'Your projects continue here.',
+];
+
 // An utterance that names the control `name`: the name, then its role and state.
 const names = (name) => (utterance) => utterance.startsWith(`${name} `);
 
 // How often `utterance` was said since `mark`.
 const timesSaid = (orca, mark, utterance) => orca.since(mark).filter((u) => u === utterance).length;
 
-test('Orca speaks every status of a pasted answer once, and the Spanish names after a switch',
+test('Orca reaches every heading, speaks every status of a pasted answer once, the Spanish names ' +
+  'after a switch and the support dialog by its name',
   { timeout: 300000 }, async () => {
     await withProfile(async (profile, start) => {
       const bus = await startAccessibilityBus(profile);
@@ -72,8 +82,30 @@ test('Orca speaks every status of a pasted answer once, and the Spanish names af
           return orca.hear(`"${name}" after ${key}`, names(name), mark, 8000);
         };
 
-        // Escape closes the dialog; a walk round the page in English lets Orca learn every name.
+        // Presses Tab until Orca names the control `name`, whatever it names on the way.
+        const tabUntil = async (name) => {
+          for (let presses = 0; ; presses += 1) {
+            assert.ok(presses <= kSpanishWalk.length, `Tab never reached "${name}"`);
+            const mark = orca.mark();
+            await program.press('Tab');
+            const heard = await orca.hear('a control', (u) => / (push button|toggle button|link|entry)/.test(u),
+              mark, 8000);
+            if (names(name)(heard)) return;
+          }
+        };
+
+        // Escape closes the dialog. Heading navigation then reaches every heading of the page, in
+        // order, and then the first again, once Orca has taken in the page that it can now read.
         await pressAndHear('Escape', 'What is Veltrane? Open the information');
+        await orca.settled();
+        for (const heading of kHeadings) {
+          const mark = orca.mark();
+          await program.press('h');
+          await orca.hear(`the heading "${heading}"`, (u) => u.startsWith(`${heading} heading`), mark, 8000);
+        }
+
+        // Back to the information button: a walk round the page in English lets Orca learn every name.
+        await tabUntil('What is Veltrane? Open the information');
         for (const name of kEnglishWalk) await pressAndHear('Tab', name);
 
         // The compatibility option, opened; its text area; an answer pasted into it.
@@ -141,6 +173,17 @@ test('Orca speaks every status of a pasted answer once, and the Spanish names af
         }
         await sleep(1500);
         assert.equal(timesSaid(orca, mark, notification(kInvalidTextEs)), 1, orca.since(mark).join('\n'));
+
+        // On to the support button: its dialog is announced by its name when it opens, and Escape
+        // brings the focus back to the button.
+        const kSupport = 'Abrir las formas de apoyar Veltrane';
+        await tabUntil(kSupport);
+        mark = orca.mark();
+        await program.press('Return');
+        await orca.hear('the support dialog by its name', (u) => u.startsWith('Ayuda a sostener Veltrane dialog'),
+          mark);
+        await pressAndHear('Escape', kSupport);
+
         assert.equal(await program.close(), 0);
       } finally {
         if (orca) await orca.stop();

@@ -34,8 +34,9 @@ function utterances(text) {
 }
 
 // Starts Orca in the session whose environment is `env`, with preferences and log in `profile`.
-// Gives {spoken(), mark(), since(mark), hear(what, probe, timeoutMs), stop()}: spoken() lists
-// every utterance so far; hear waits for an utterance since a mark that `probe` accepts.
+// Gives {spoken(), mark(), since(mark), hear(what, probe, mark, timeoutMs), settled(), stop()}:
+// spoken() lists every utterance so far; hear waits for an utterance since a mark that `probe`
+// accepts.
 async function startOrca(profile, env) {
   const folder = path.join(profile.root, 'orca');
   fs.mkdirSync(folder, { recursive: true });
@@ -69,11 +70,33 @@ async function startOrca(profile, env) {
         throw new Error(`${error.message}; Orca said:\n${orca.since(mark).join('\n')}`);
       }
     },
+    // Waits until Orca has logged nothing for `quietMs`: it has worked through the events it got.
+    async settled(quietMs = 1000, timeoutMs = 60000) {
+      const sizeOf = () => {
+        try {
+          return fs.statSync(logFile).size;
+        } catch {
+          return 0;
+        }
+      };
+      let size = sizeOf();
+      let since = Date.now();
+      await waitFor('Orca to settle', () => {
+        const now = sizeOf();
+        if (now !== size) {
+          size = now;
+          since = Date.now();
+        }
+        return Date.now() - since >= quietMs;
+      }, timeoutMs, 100);
+    },
     async stop() {
       if (ended) return;
       try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
       for (let i = 0; i < 50 && !ended; i += 1) await sleep(100);
       if (!ended) try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+      // ORCA_DEBUG_LOG names a file to keep Orca's whole log in, for a look after a failure.
+      if (process.env.ORCA_DEBUG_LOG) fs.copyFileSync(logFile, process.env.ORCA_DEBUG_LOG);
     },
     output: () => output,
   };
