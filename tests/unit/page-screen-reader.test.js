@@ -1,8 +1,9 @@
 'use strict';
 // What the page does for screen readers in the desktop's web view, which reads the page otherwise
 // than a browser: the first-start dialog takes the focus at its top, the disclosures say whether
-// they are open, the status line's every text arrives as a new element, and the lines of text
-// laid out as grid or flex items are paragraphs.
+// they are open, the status line's every text arrives as a new element and goes to the host's
+// announcer, a language switch renews the named controls, and the lines of text laid out as grid
+// or flex items are paragraphs.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadWindow, readSrc } = require('../support/dom');
@@ -84,4 +85,56 @@ test('the lines of text that are grid or flex items are paragraphs', () => {
   assert.deepEqual(keys, ['span header.local.short', 'span header.local.short',
     'span contract.description', 'span result.fileHint', 'span sponsor.description',
     'span footer.note', 'span footer.local']);
+});
+
+test('each new text of the status line goes once to the host\'s announcer, as shown', async (t) => {
+  const calls = [];
+  const hostBridge = {
+    invokeCommand: async (cmd, args) => { calls.push({ cmd, args }); return null; },
+  };
+  const page = await openWorkspace({ t, hostBridge });
+  page.paste('not an answer');
+  await page.settle();
+  await page.advance(1500);
+  await page.settle();
+  page.switchLanguage('es');
+  await page.settle();
+  const announced = calls.filter((c) => c.cmd === 'announce_status');
+  // The arguments are made in the page's own realm: compared as JSON.
+  assert.deepEqual(announced.map((c) => JSON.stringify(c.args)), [
+    'Reading veltrane state...',
+    'This extraction result is not valid. Load or paste the complete result from your AI and try again.',
+    'Este resultado de extracción no es válido. Carga o pega el resultado completo de tu IA e inténtalo de nuevo.',
+  ].map((text) => JSON.stringify({ text })));
+  assert.equal(announced.at(-1).args.text, page.status.textContent);
+});
+
+test('a language switch renews the named controls where they stand, each with its state', async (t) => {
+  const page = await openWorkspace({ t });
+  const { document } = page;
+  const english = document.querySelector('[data-language="en"]');
+  const details = document.querySelector('details.compatibility-option');
+  const textArea = document.getElementById('extraction-text');
+  details.open = true;
+  textArea.value = 'kept';
+  english.focus();
+  const controls = [...document.body.querySelectorAll('a[href], button, summary, textarea')];
+  const before = document.body.innerHTML;
+  const moved = new Set();
+  new page.window.MutationObserver((records) => {
+    for (const record of records) for (const node of record.removedNodes) moved.add(node);
+  }).observe(document.body, { childList: true, subtree: true });
+  english.click();  // the language shown already: no text changes
+  await page.settle();
+  // Nothing changed but the objects: the same elements in the same places, the same markup, the
+  // focus, the open part and the text area's value kept.
+  assert.equal(document.body.innerHTML, before);
+  assert.deepEqual([...document.body.querySelectorAll('a[href], button, summary, textarea')], controls);
+  assert.equal(document.activeElement, english);
+  assert.equal(details.open, true);
+  assert.equal(textArea.value, 'kept');
+  // Every named control outside the dialogs was put back, except the focused button.
+  const outside = controls.filter((c) => !c.closest('dialog'));
+  assert.deepEqual(outside.filter((c) => !moved.has(c)), [english]);
+  assert.ok(!controls.some((c) => c.closest('dialog') && moved.has(c)));
 });
