@@ -116,28 +116,27 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
         await orca.hear('the option to open', (u) => u.includes('expanded'), mark);
         await pressAndHear('Tab', 'Complete extraction result');
 
+        // Presses `keys` with `text` on the clipboard and waits until Orca says `utterance`.
+        const pressWithClipboard = async (text, keys, utterance, timeoutMs) => {
+          const clipboard = await putOnClipboard(text);
+          try {
+            const from = orca.mark();
+            await program.press(...keys);
+            await orca.hear(`"${utterance}"`, (u) => u === utterance, from, timeoutMs);
+            return from;
+          } finally {
+            clipboard.stop();
+          }
+        };
+
         // A valid answer: the three staged texts, then the ready text, each once, in this order.
-        let clipboard = await putOnClipboard(kValidAnswer);
-        try {
-          mark = orca.mark();
-          await program.press('ctrl+v');
-          await orca.hear('the ready text', (u) => u === notification(kReadyText), mark, 15000);
-        } finally {
-          clipboard.stop();
-        }
+        mark = await pressWithClipboard(kValidAnswer, ['ctrl+v'], notification(kReadyText), 15000);
         await sleep(1500);  // time for any second utterance of the same text
         const statuses = orca.since(mark).filter((u) => u.startsWith('notification '));
         assert.deepEqual(statuses, [...kStagedTexts, kReadyText].map(notification));
 
         // A cut-off answer pasted over it: the error, once, and no staged text after it.
-        clipboard = await putOnClipboard(kCutOffAnswer);
-        try {
-          mark = orca.mark();
-          await program.press('ctrl+a', 'ctrl+v');
-          await orca.hear('the error', (u) => u === notification(kInvalidText), mark, 10000);
-        } finally {
-          clipboard.stop();
-        }
+        mark = await pressWithClipboard(kCutOffAnswer, ['ctrl+a', 'ctrl+v'], notification(kInvalidText), 10000);
         await sleep(3500);  // longer than the next staged text would take to come
         assert.equal(timesSaid(orca, mark, notification(kInvalidText)), 1, orca.since(mark).join('\n'));
         assert.deepEqual(orca.since(mark).filter((u) => u.startsWith('notification ') &&
@@ -163,14 +162,7 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
           'Pegar desde el portapapeles']) {
           await pressAndHear('shift+Tab', name);
         }
-        clipboard = await putOnClipboard(kCutOffAnswer);
-        try {
-          mark = orca.mark();
-          await program.press('Return');
-          await orca.hear('the Spanish error', (u) => u === notification(kInvalidTextEs), mark, 10000);
-        } finally {
-          clipboard.stop();
-        }
+        mark = await pressWithClipboard(kCutOffAnswer, ['Return'], notification(kInvalidTextEs), 10000);
         await sleep(1500);
         assert.equal(timesSaid(orca, mark, notification(kInvalidTextEs)), 1, orca.since(mark).join('\n'));
 

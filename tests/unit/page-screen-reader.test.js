@@ -47,8 +47,13 @@ test('every disclosure is a button whose expanded state follows its part', async
   }
 });
 
-test('each text of the status line arrives as a new element, keeping its key and kind', async (t) => {
-  const page = await openWorkspace({ t });
+test('each text of the status line arrives as a new element, keeping its key and kind, and goes once to the ' +
+  'host\'s announcer', async (t) => {
+  const calls = [];
+  const hostBridge = {
+    invokeCommand: async (cmd, args) => { calls.push({ cmd, args }); return null; },
+  };
+  const page = await openWorkspace({ t, hostBridge });
   const status = page.status;
   const inserted = [];
   new page.window.MutationObserver((records) => {
@@ -76,6 +81,9 @@ test('each text of the status line arrives as a new element, keeping its key and
   assert.equal(status.textContent, inserted.at(-1));
   assert.equal(status.getAttribute('data-i18n-dynamic'), 'status.invalid');
   assert.equal(status.getAttribute('data-kind'), 'error');
+  // The arguments are made in the page's own realm: compared as JSON.
+  assert.deepEqual(calls.map((c) => JSON.stringify(c)),
+    inserted.map((text) => JSON.stringify({ cmd: 'announce_status', args: { text } })));
 });
 
 test('the lines of text that are grid or flex items are paragraphs', () => {
@@ -85,28 +93,6 @@ test('the lines of text that are grid or flex items are paragraphs', () => {
   assert.deepEqual(keys, ['span header.local.short', 'span header.local.short',
     'span contract.description', 'span result.fileHint', 'span sponsor.description',
     'span footer.note', 'span footer.local']);
-});
-
-test('each new text of the status line goes once to the host\'s announcer, as shown', async (t) => {
-  const calls = [];
-  const hostBridge = {
-    invokeCommand: async (cmd, args) => { calls.push({ cmd, args }); return null; },
-  };
-  const page = await openWorkspace({ t, hostBridge });
-  page.paste('not an answer');
-  await page.settle();
-  await page.advance(1500);
-  await page.settle();
-  page.switchLanguage('es');
-  await page.settle();
-  const announced = calls.filter((c) => c.cmd === 'announce_status');
-  // The arguments are made in the page's own realm: compared as JSON.
-  assert.deepEqual(announced.map((c) => JSON.stringify(c.args)), [
-    'Reading veltrane state...',
-    'This extraction result is not valid. Load or paste the complete result from your AI and try again.',
-    'Este resultado de extracción no es válido. Carga o pega el resultado completo de tu IA e inténtalo de nuevo.',
-  ].map((text) => JSON.stringify({ text })));
-  assert.equal(announced.at(-1).args.text, page.status.textContent);
 });
 
 test('a language switch renews the named controls where they stand, each with its state', async (t) => {
