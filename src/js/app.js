@@ -367,12 +367,12 @@
   // heading (H), and so reached only the headings of the first region; it keeps every name it
   // once read, and so spoke the old language's names after a switch. So the web view is made to
   // make objects anew by putting elements back in their own places: nothing moves on the screen,
-  // and every element keeps its state. When the dialog that opened at start closes, every part of
-  // the page is renewed, once (each renewed object is an event that the screen reader works
-  // through); after a language switch, every named control outside the dialogs. Where the focus
-  // rests, only the controls beside it are renewed, as a moved element loses the focus (the names
-  // of the language buttons and of the dialogs' openers never change). Once these versions are
-  // gone, this can go.
+  // and every element keeps its state. Every part of the page is renewed when the dialog that
+  // opened at start closes and after each language switch (not at every dialog's close: each
+  // renewed object is an event that the screen reader works through). In the part where the focus
+  // rests only the named controls beside it are renewed, as a moved element loses the focus (the
+  // names of the language buttons and of the dialogs' openers never change). Once these versions
+  // are gone, this can go.
   const NAMED = 'a[href], button, summary, textarea, [role="button"], [role="group"], [data-i18n-aria-label]';
   function putBack(element) {
     element.parentNode.insertBefore(element, element.nextSibling);
@@ -394,7 +394,7 @@
   if (openAtStart) openAtStart.addEventListener('close', renewAccessibleObjects, { once: true });
   // After localization's own handler, which the page's buttons got first.
   for (const button of document.querySelectorAll('[data-language]')) {
-    button.addEventListener('click', () => renewNamedControls(document.body, document.activeElement));
+    button.addEventListener('click', renewAccessibleObjects);
   }
 
   // The summaries of the disclosures are read as buttons that say whether their part is open.

@@ -5,7 +5,7 @@
 // Needs Debian's orca package.
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { waitFor, sleep } = require('./program.js');
 
 const kPython = '/usr/bin/python3';  // Debian's, which Orca runs on
@@ -20,6 +20,15 @@ const kPreferences = {
   keybindings: {},
   profiles: { default: { profile: ['Default', 'default'] } },
 };
+
+// Orca refuses to start while another Orca of the same user runs anywhere on the machine (it
+// looks for one by process name), which another test run of the same user may hold. Where the
+// test may make a process namespace of its own (as root, in CI), Orca runs in one and sees only
+// itself; elsewhere it runs plainly.
+function ownProcessNamespace() {
+  const probe = spawnSync('unshare', ['--pid', '--fork', '--mount-proc', 'true'], { stdio: 'ignore' });
+  return probe.status === 0 ? ['unshare', '--pid', '--fork', '--mount-proc', '--kill-child'] : [];
+}
 
 // A line of Orca's debug log that says what it speaks, with its time stamp when it has one.
 const kSpeech = /^(?:(\d\d):(\d\d):(\d\d)\.(\d+) - )?SPEECH OUTPUT: '(.*?)'(?= voice=| ?\{|$)/;
@@ -42,7 +51,9 @@ async function startOrca(profile, env) {
   fs.mkdirSync(folder, { recursive: true });
   fs.writeFileSync(path.join(folder, 'user-settings.conf'), JSON.stringify(kPreferences));
   const logFile = path.join(folder, 'debug.out');
-  const child = spawn(kPython, [kOrca, '--user-prefs', folder, '--debug-file', logFile],
+  const [command, ...args] = [...ownProcessNamespace(), kPython, kOrca, '--user-prefs', folder,
+    '--debug-file', logFile];
+  const child = spawn(command, args,
     { env: { ...env, XDG_DATA_HOME: profile.data, XDG_CONFIG_HOME: profile.config },
       detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';

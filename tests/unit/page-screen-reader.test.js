@@ -95,7 +95,7 @@ test('the lines of text that are grid or flex items are paragraphs', () => {
     'span footer.note', 'span footer.local']);
 });
 
-test('a language switch renews the named controls where they stand, each with its state', async (t) => {
+test('a language switch renews the page\'s parts and controls where they stand, each with its state', async (t) => {
   const page = await openWorkspace({ t });
   const { document } = page;
   const english = document.querySelector('[data-language="en"]');
@@ -119,8 +119,10 @@ test('a language switch renews the named controls where they stand, each with it
   assert.equal(document.activeElement, english);
   assert.equal(details.open, true);
   assert.equal(textArea.value, 'kept');
-  // Every named control outside the dialogs was put back, except the focused button.
-  const outside = controls.filter((c) => !c.closest('dialog'));
-  assert.deepEqual(outside.filter((c) => !moved.has(c)), [english]);
-  assert.ok(!controls.some((c) => c.closest('dialog') && moved.has(c)));
+  // Every named control outside the dialogs was put back, by itself or with its part of the page,
+  // except the focused button; nothing of the dialogs was.
+  const renewed = (element) => [...moved].some((node) => node.contains(element));
+  assert.deepEqual(controls.filter((c) => !c.closest('dialog') && !renewed(c)), [english]);
+  assert.ok(!controls.some((c) => c.closest('dialog') && renewed(c)));
+  assert.ok(moved.has(document.querySelector('main')));
 });
