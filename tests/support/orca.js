@@ -111,18 +111,18 @@ async function startOrca(profile, env) {
     },
     output: () => output,
   };
-  await waitFor('Orca to start', () => {
+  // Started once it has begun its log and then worked through its start (the versions word
+  // their last line of the start differently).
+  await waitFor('Orca to begin its log', () => {
     if (ended) throw new Error(`Orca ended at its start:\n${output}`);
     try {
-      return fs.readFileSync(logFile, 'utf8').includes('ORCA: Startup complete');
+      return fs.statSync(logFile).size > 0;
     } catch {
       return false;
     }
-  }, 30000, 200).catch((error) => {
-    let size = 0;
-    try { size = fs.statSync(logFile).size; } catch { /* none */ }
-    throw new Error(`${error.message}; its log holds ${size} bytes; it wrote:\n${output}`);
-  });
+  }, 30000, 200);
+  await orca.settled(1500, 60000);
+  if (ended) throw new Error(`Orca ended at its start:\n${output}`);
   return orca;
 }
 
