@@ -376,6 +376,72 @@
     elements.fileInput.addEventListener('cancel', releaseKey);
   }
 
+  // When a native dialog (the save dialog, the file chooser) closes, Orca 43 and 48 in WebKitGTK
+  // 2.50 and 2.54 speak the window and the whole document, not the control that opened it, though
+  // the page's focus is still there. So once the window has the keyboard again, and once the
+  // toolkit has told the screen reader that the web view has it (which the page learns first),
+  // the focus is set anew where it rests, and a screen reader hears that control last. Once these
+  // versions are gone, this can go.
+  const FOCUS_RENEWAL_DELAY_MS = 250;
+  let focusToRenew = null;
+  function renewFocusAfterNativeDialog(control) {
+    focusToRenew = control;
+  }
+  global.addEventListener('focus', (event) => {
+    const control = focusToRenew;
+    focusToRenew = null;
+    if (event.target !== global || !control) return;
+    global.setTimeout(() => {
+      const active = document.activeElement;
+      const target = active && active !== document.body ? active : control;
+      if (!target.isConnected || target.disabled || !document.hasFocus()) return;
+      // The document's own focus, which a blur gives it, reaches the screen reader late: the
+      // control takes the focus back only after it.
+      target.blur();
+      global.setTimeout(() => target.focus(), FOCUS_RENEWAL_DELAY_MS);
+    }, FOCUS_RENEWAL_DELAY_MS);
+  });
+  elements.downloadContract.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadContract));
+  elements.downloadResult.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadResult));
+  if (loadControl) elements.fileInput.addEventListener('click', () => renewFocusAfterNativeDialog(loadControl));
+
+  // WebKitGTK 2.50 and 2.54 keep what an accessible object was when it was made: one made while a
+  // modal dialog was open (the information dialog at every first start) names the document as its
+  // parent, whatever lies between, and a name taken from the element's text or aria-label stays
+  // the one it had then. Orca 43 orders the objects by their parents when it moves to the next
+  // heading (H), and so reached only the headings of the first region; it keeps every name it
+  // once read, and so spoke the old language's names after a switch. So the web view is made to
+  // make objects anew by putting elements back in their own places: nothing moves on the screen,
+  // and every element keeps its state. Every part of the page is renewed when the dialog that
+  // opened at start closes and after each language switch (not at every dialog's close: each
+  // renewed object is an event that the screen reader works through). In the part where the focus
+  // rests only the named controls beside it are renewed, as a moved element loses the focus (the
+  // names of the language buttons and of the dialogs' openers never change). Once these versions
+  // are gone, this can go.
+  const NAMED = 'a[href], button, summary, textarea, [role="button"], [role="group"], [data-i18n-aria-label]';
+  function putBack(element) {
+    element.parentNode.insertBefore(element, element.nextSibling);
+  }
+  function renewNamedControls(part, focused) {
+    for (const element of part.querySelectorAll(NAMED)) {
+      if (!element.contains(focused) && !element.closest('dialog')) putBack(element);
+    }
+  }
+  function renewAccessibleObjects() {
+    const focused = document.activeElement;
+    for (const part of [...document.body.children]) {
+      if (part.matches('dialog, script')) continue;
+      if (part.contains(focused)) renewNamedControls(part, focused);
+      else putBack(part);
+    }
+  }
+  const openAtStart = document.querySelector('dialog[open]');
+  if (openAtStart) openAtStart.addEventListener('close', renewAccessibleObjects, { once: true });
+  // After localization's own handler, which the page's buttons got first.
+  for (const button of document.querySelectorAll('[data-language]')) {
+    button.addEventListener('click', renewAccessibleObjects);
+  }
+
   // The summaries of the disclosures are read as buttons that say whether their part is open.
   // Answers: WebKitGTK 2.50 on GTK 3.24, whose accessible tree gives a bare <summary> the role
   // "unknown" and no expandable state (the page gives each summary role="button" and
@@ -401,6 +467,16 @@
   // (tests/desktop/program-accessibility.test.js) then reads each status text without it.
   const statusLine = elements.processingStatus;
   const announced = new WeakSet();
+  // Orca 43 and 48 speak nothing of WebKitGTK 2.50's and 2.54's live regions, so the desktop host
+  // offers its own announcer, which they do speak; each new status text goes there as well. The
+  // live region stays for other screen readers and engines, which have no such host command; the
+  // host's announcer answers only on the system where the live region is silent, so no text is
+  // spoken twice. Once these versions are gone, this call and the host's command can go.
+  function announceToHost(words) {
+    const bridge = global.hostBridge;
+    if (!words || !bridge || typeof bridge.invokeCommand !== 'function') return;
+    Promise.resolve(bridge.invokeCommand('announce_status', { text: words })).catch(() => {});
+  }
   function insertStatusText() {
     const [only, ...rest] = statusLine.childNodes;
     if (!only || (rest.length === 0 && announced.has(only))) return;
@@ -409,6 +485,7 @@
     text.textContent = statusLine.textContent;
     announced.add(text);
     statusLine.replaceChildren(text);
+    announceToHost(text.textContent);
   }
   if (typeof global.MutationObserver === 'function') {
     new global.MutationObserver(insertStatusText).observe(statusLine,

@@ -24,7 +24,11 @@
     } else {
       dialog.setAttribute('open', '');
     }
-    // Opening focuses a control inside, which can scroll a tall dialog; it still reads from the top.
+    // Opening would focus the first control inside, the e-mail link, and Orca 43 and 48 in
+    // WebKitGTK 2.50 and 2.54 then speak only that link, not the dialog's name. The focus goes to
+    // the dialog itself, as for the information dialog: it is announced by its name, reads from
+    // its top, and Tab goes on to the link. Opening can scroll a tall dialog; it still shows its top.
+    dialog.focus({ preventScroll: true });
     dialog.scrollTop = 0;
   }
 

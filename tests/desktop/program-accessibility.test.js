@@ -9,71 +9,18 @@ const fs = require('node:fs');
 const path = require('node:path');
 const readline = require('node:readline');
 const { spawn, spawnSync } = require('node:child_process');
+const { startAccessibilityBus } = require('../support/accessibility-bus.js');
 const { withProfile, putOnClipboard, waitFor, sleep, kMainWindowTitle } = require('../support/program.js');
 
 const kPython = '/usr/bin/python3';  // Debian's, which has pyatspi
 const kReader = path.join(__dirname, '..', 'support', 'screen-reader.py');
-const kBusLauncher = '/usr/libexec/at-spi-bus-launcher';
-const kRegistry = '/usr/libexec/at-spi2-registryd';
 
-// The environment of a screen reader's session: the private bus, the accessibility bridge on.
-function sessionEnvironment(profile, address) {
-  const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: profile.runtime,
-    HOME: profile.home, GSETTINGS_BACKEND: 'memory' };
-  delete env.GTK_A11Y;
-  delete env.NO_AT_BRIDGE;
-  return env;
-}
-
-// A D-Bus call on the session bus of `env` (or on the bus at `address`); gives its printed reply.
-function busCall(env, address, ...call) {
-  const bus = address ? `--bus=${address}` : '--session';
-  return spawnSync('dbus-send', [bus, '--print-reply', '--dest=org.freedesktop.DBus',
-    '/org/freedesktop/DBus', ...call], { env, encoding: 'utf8' }).stdout || '';
-}
-
-const ownsName = (env, address, name) =>
-  busCall(env, address, 'org.freedesktop.DBus.NameHasOwner', `string:${name}`).includes('boolean true');
-
-// Starts a private session bus, the accessibility bus launcher on it, the registry on the
-// accessibility bus, and the reader. The bus and the launcher run without the display, so that
-// the accessibility bus is found through this session alone, never through a property that they
-// would leave on the display's root window for other programs of the same display.
-// Gives {env, reader, stop()}; reader.events holds every event seen, reader.ask(command) the
-// answer to a command.
+// Starts a private session bus with its accessibility bus (tests/support/accessibility-bus.js)
+// and the reader on it. Gives {env, reader, stop()}; reader.events holds every event seen,
+// reader.ask(command) the answer to a command.
 async function startScreenReaderSession(profile) {
-  const children = [];
-  const stop = () => {
-    for (const child of children.reverse()) {
-      try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
-    }
-  };
+  const { env, children, stop } = await startAccessibilityBus(profile);
   try {
-    const offDisplay = sessionEnvironment(profile, '');
-    delete offDisplay.DBUS_SESSION_BUS_ADDRESS;
-    delete offDisplay.DISPLAY;
-    const session = spawn('dbus-run-session', ['--', 'sh', '-c',
-      'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 900'], { detached: true,
-      stdio: ['ignore', 'pipe', 'ignore'], env: offDisplay });
-    children.push(session);
-    const address = await new Promise((resolve, reject) => {
-      readline.createInterface({ input: session.stdout }).once('line', resolve);
-      session.once('exit', () => reject(new Error('dbus-run-session ended')));
-    });
-    const env = sessionEnvironment(profile, address);
-    children.push(spawn(kBusLauncher, ['--launch-immediately'],
-      { env: { ...offDisplay, DBUS_SESSION_BUS_ADDRESS: address }, detached: true, stdio: 'ignore' }));
-    await waitFor('the accessibility bus launcher on the session bus',
-      () => ownsName(env, null, 'org.a11y.Bus'), 10000, 100);
-    const a11yBus = await waitFor('the accessibility bus address', () => {
-      const reply = spawnSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus',
-        '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], { env, encoding: 'utf8' }).stdout || '';
-      return /string "([^"]+)"/.exec(reply)?.[1];
-    }, 10000, 100);
-    busCall(env, a11yBus, 'org.freedesktop.DBus.StartServiceByName', 'string:org.a11y.atspi.Registry',
-      'uint32:0');
-    await waitFor('the registry on the accessibility bus',
-      () => ownsName(env, a11yBus, 'org.a11y.atspi.Registry'), 10000, 100);
     return await startReader(env, children, stop);
   } catch (error) {
     stop();

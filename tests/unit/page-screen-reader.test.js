@@ -1,8 +1,9 @@
 'use strict';
 // What the page does for screen readers in the desktop's web view, which reads the page otherwise
 // than a browser: the first-start dialog takes the focus at its top, the disclosures say whether
-// they are open, the status line's every text arrives as a new element, and the lines of text
-// laid out as grid or flex items are paragraphs.
+// they are open, the status line's every text arrives as a new element and goes to the host's
+// announcer, a language switch renews the named controls, and the lines of text laid out as grid
+// or flex items are paragraphs.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadWindow, readSrc } = require('../support/dom');
@@ -46,8 +47,13 @@ test('every disclosure is a button whose expanded state follows its part', async
   }
 });
 
-test('each text of the status line arrives as a new element, keeping its key and kind', async (t) => {
-  const page = await openWorkspace({ t });
+test('each text of the status line arrives as a new element, keeping its key and kind, and goes once to the ' +
+  'host\'s announcer', async (t) => {
+  const calls = [];
+  const hostBridge = {
+    invokeCommand: async (cmd, args) => { calls.push({ cmd, args }); return null; },
+  };
+  const page = await openWorkspace({ t, hostBridge });
   const status = page.status;
   const inserted = [];
   new page.window.MutationObserver((records) => {
@@ -75,6 +81,9 @@ test('each text of the status line arrives as a new element, keeping its key and
   assert.equal(status.textContent, inserted.at(-1));
   assert.equal(status.getAttribute('data-i18n-dynamic'), 'status.invalid');
   assert.equal(status.getAttribute('data-kind'), 'error');
+  // The arguments are made in the page's own realm: compared as JSON.
+  assert.deepEqual(calls.map((c) => JSON.stringify(c)),
+    inserted.map((text) => JSON.stringify({ cmd: 'announce_status', args: { text } })));
 });
 
 test('the lines of text that are grid or flex items are paragraphs', () => {
@@ -84,4 +93,36 @@ test('the lines of text that are grid or flex items are paragraphs', () => {
   assert.deepEqual(keys, ['span header.local.short', 'span header.local.short',
     'span contract.description', 'span result.fileHint', 'span sponsor.description',
     'span footer.note', 'span footer.local']);
+});
+
+test('a language switch renews the page\'s parts and controls where they stand, each with its state', async (t) => {
+  const page = await openWorkspace({ t });
+  const { document } = page;
+  const english = document.querySelector('[data-language="en"]');
+  const details = document.querySelector('details.compatibility-option');
+  const textArea = document.getElementById('extraction-text');
+  details.open = true;
+  textArea.value = 'kept';
+  english.focus();
+  const controls = [...document.body.querySelectorAll('a[href], button, summary, textarea')];
+  const before = document.body.innerHTML;
+  const moved = new Set();
+  new page.window.MutationObserver((records) => {
+    for (const record of records) for (const node of record.removedNodes) moved.add(node);
+  }).observe(document.body, { childList: true, subtree: true });
+  english.click();  // the language shown already: no text changes
+  await page.settle();
+  // Nothing changed but the objects: the same elements in the same places, the same markup, the
+  // focus, the open part and the text area's value kept.
+  assert.equal(document.body.innerHTML, before);
+  assert.deepEqual([...document.body.querySelectorAll('a[href], button, summary, textarea')], controls);
+  assert.equal(document.activeElement, english);
+  assert.equal(details.open, true);
+  assert.equal(textArea.value, 'kept');
+  // Every named control outside the dialogs was put back, by itself or with its part of the page,
+  // except the focused button; nothing of the dialogs was.
+  const renewed = (element) => [...moved].some((node) => node.contains(element));
+  assert.deepEqual(controls.filter((c) => !c.closest('dialog') && !renewed(c)), [english]);
+  assert.ok(!controls.some((c) => c.closest('dialog') && renewed(c)));
+  assert.ok(moved.has(document.querySelector('main')));
 });

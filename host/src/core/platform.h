@@ -54,12 +54,21 @@ class UrlLauncher {
   virtual void launch_default(std::string url) = 0;
 };
 
+// Tells a screen reader of a new status text of the page, in the words the page shows, once per
+// call. Returns at once.
+class StatusAnnouncer {
+ public:
+  virtual ~StatusAnnouncer() = default;
+  virtual void announce(std::string text) = 0;
+};
+
 // Everything platform-side that the router reaches. The objects outlive the router.
 struct PlatformServices {
   SaveDialog* save_dialog = nullptr;
   MessageBox* message_box = nullptr;
   TextFileWriter* text_file_writer = nullptr;
   UrlLauncher* url_launcher = nullptr;
+  StatusAnnouncer* status_announcer = nullptr;
 };
 
 }  // namespace veltrane

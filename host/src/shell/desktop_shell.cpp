@@ -103,6 +103,8 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> ShellBuilder::build(
   if (!built.write_scope_) built.write_scope_ = std::make_unique<FileWriteScope>();
   built.data_folders_ =
       data_folders_.value_or(web_view_data_folders(built.context_.identity().identifier));
+  built.status_announcer_ = std::make_unique<NotificationAnnouncer>();
+  built.services_.status_announcer = built.status_announcer_.get();
   // Own commands (names without "plugin:") go from the router to the command dispatcher.
   built.router_ = std::make_unique<Router>(authority, built.services_, *built.write_scope_);
   return shell;
@@ -207,9 +209,7 @@ std::expected<void, std::string> DesktopShell::activate_without_loop() {
 }
 
 WebKitWebView* DesktopShell::web_view() const {
-  if (main_window_ == nullptr) return nullptr;
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(main_window_));
-  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+  return main_window_ != nullptr ? web_view_in(main_window_) : nullptr;
 }
 
 void DesktopShell::on_activate(GApplication*, gpointer self) {
@@ -251,7 +251,7 @@ std::expected<void, std::string> DesktopShell::open_main_window() {
   setup.rendering = rendering_;
   WebKitWebView* view = create_web_view(setup);
   if (view == nullptr) return std::unexpected("the web view could not be created");
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  status_announcer_->place_in(window, view);
   gtk_widget_show(GTK_WIDGET(view));
   // The keyboard belongs to the page from the start, not only after a first click.
   gtk_widget_grab_focus(GTK_WIDGET(view));

@@ -19,6 +19,7 @@
 #include "shell/glib_ptr.h"
 #include "shell/message_box.h"
 #include "shell/save_dialog.h"
+#include "shell/status_announcer.h"
 #include "shell/text_file_writer.h"
 #include "shell/url_launcher.h"
 #include "shell/web_view.h"
@@ -77,6 +78,8 @@ class DesktopShell {
   // The main window and its web view while the window is open, else null.
   GtkWindow* main_window() const { return main_window_; }
   WebKitWebView* web_view() const;
+  // What tells a screen reader of the page's status texts.
+  const NotificationAnnouncer& status_announcer() const { return *status_announcer_; }
 
  private:
   friend class ShellBuilder;
@@ -101,6 +104,7 @@ class DesktopShell {
   std::unique_ptr<GtkSaveDialog> own_save_dialog_;
   std::unique_ptr<GtkMessageBox> own_message_box_;
   std::unique_ptr<GioUrlLauncher> own_url_launcher_;
+  std::unique_ptr<NotificationAnnouncer> status_announcer_;
   const ScopeLists* url_scope_ = nullptr;
   std::vector<std::string_view> service_scripts_;
   DataFolders data_folders_;

@@ -63,7 +63,7 @@ TEST(OwnCommands, GreetRepliesAndRejects) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.dump());
     Answer answer;
-    EXPECT_TRUE(dispatch_own_command(call("greet", row.args), recording_reply(answer)));
+    EXPECT_TRUE(dispatch_own_command(call("greet", row.args), {}, recording_reply(answer)));
     EXPECT_EQ(answer.count, 1);
     if (row.reply_prefix) {
       ASSERT_TRUE(answer.value.has_value());
@@ -82,17 +82,74 @@ TEST(OwnCommands, GreetRepliesAndRejects) {
 
 TEST(OwnCommands, TheClosingSentenceIsTheSameForEveryName) {
   Answer first, second;
-  dispatch_own_command(call("greet", {{"name", "a"}}), recording_reply(first));
-  dispatch_own_command(call("greet", {{"name", "bcd"}}), recording_reply(second));
+  dispatch_own_command(call("greet", {{"name", "a"}}), {}, recording_reply(first));
+  dispatch_own_command(call("greet", {{"name", "bcd"}}), {}, recording_reply(second));
   EXPECT_EQ(first.value->get<std::string>().substr(9), second.value->get<std::string>().substr(11));
 }
 
-TEST(OwnCommands, OnlyGreetIsHandled) {
-  for (const char* name : {"Greet", "greet ", "greeting", "gree", "", "plugin:greet"}) {
+TEST(OwnCommands, OnlyGreetAndAnnounceStatusAreHandled) {
+  testing::FakePlatform platform;
+  for (const char* name : {"Greet", "greet ", "greeting", "gree", "", "plugin:greet",
+                           "announce", "announce_status ", "Announce_status", "announceStatus",
+                           "plugin:announce_status"}) {
     Answer answer;
-    EXPECT_FALSE(dispatch_own_command(call(name, {{"name", "x"}}), recording_reply(answer)));
+    EXPECT_FALSE(dispatch_own_command(call(name, {{"name", "x"}, {"text", "x"}}),
+                                      platform.services(), recording_reply(answer)));
     EXPECT_EQ(answer.count, 0) << name;
   }
+  EXPECT_EQ(platform.total_calls(), 0u);
+}
+
+TEST(OwnCommands, AnnounceStatusHandsEachAcceptedTextToTheAnnouncerOnce) {
+  struct Row {
+    Json args;
+    std::optional<std::string> error_part;  // none: announced as given, answered with null
+  };
+  const std::string longest(kMaxAnnouncedStatusBytes, 'x');
+  // Two-byte letters that fill the limit exactly; one more is over it in bytes, though far under
+  // it in letters.
+  std::string wide;
+  while (wide.size() < kMaxAnnouncedStatusBytes) wide += "\xc3\xb1";
+  const Row rows[] = {
+      {Json{{"text", "Veltrane file ready."}}, std::nullopt},
+      {Json{{"text", "Archivo de veltranidad listo."}}, std::nullopt},
+      {Json{{"text", longest}}, std::nullopt},
+      {Json{{"text", wide}}, std::nullopt},
+      {Json{{"text", longest + "x"}}, "longer than 1024 bytes"},
+      {Json{{"text", wide + "\xc3\xb1"}}, "longer than 1024 bytes"},
+      {Json{{"text", ""}}, "an empty text"},
+      {Json::object(), "missing"},
+      {Json{{"text", 7}}, "number"},
+      {Json{{"text", Json::array({"a"})}}, "array"},
+      {Json::array(), "array"},
+  };
+  testing::FakePlatform platform;
+  std::vector<std::string> expected;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.dump().substr(0, 60));
+    Answer answer;
+    EXPECT_TRUE(dispatch_own_command(call("announce_status", row.args), platform.services(),
+                                     recording_reply(answer)));
+    EXPECT_EQ(answer.count, 1);
+    if (row.error_part) {
+      ASSERT_TRUE(answer.error.has_value());
+      EXPECT_THAT(*answer.error,
+                  StartsWith("invalid arguments for command announce_status: argument text: "));
+      EXPECT_THAT(*answer.error, HasSubstr(*row.error_part));
+    } else {
+      EXPECT_EQ(answer.value, Json(nullptr));
+      expected.push_back(row.args["text"].get<std::string>());
+    }
+    EXPECT_EQ(platform.announcer.texts, expected);
+  }
+  EXPECT_EQ(platform.total_calls(), expected.size());
+}
+
+TEST(OwnCommands, AnnounceStatusWithoutAnAnnouncerIsNotImplemented) {
+  Answer answer;
+  EXPECT_TRUE(dispatch_own_command(call("announce_status", {{"text", "Veltrane file ready."}}), {},
+                                   recording_reply(answer)));
+  EXPECT_EQ(answer.error, "Command announce_status not implemented by this host");
 }
 
 TEST_F(RouterTest, OwnCommandsGoToTheDispatcherWithoutTheTable) {
@@ -104,6 +161,10 @@ TEST_F(RouterTest, OwnCommandsGoToTheDispatcherWithoutTheTable) {
   }
   EXPECT_EQ(route(call("greet", {{"name", "x"}}, OriginKind::kRemote)).error,
             "Command greet not allowed by ACL");
+  EXPECT_EQ(route(call("announce_status", {{"text", "Veltrane file ready."}})).value, Json(nullptr));
+  EXPECT_EQ(route(call("announce_status", {{"text", "x"}}, OriginKind::kRemote)).error,
+            "Command announce_status not allowed by ACL");
+  EXPECT_EQ(platform.announcer.texts, std::vector<std::string>{"Veltrane file ready."});
 }
 
 TEST_F(RouterTest, RefusedCallsNeverReachAPlatformService) {

@@ -172,14 +172,14 @@ TEST(KeyboardDialogs, TabGoesOnAtOnceAfterEitherDialogIsClosedByKeyboard) {
        "#information-button",
        "#support-button"},
       // Tab from the information button reaches the support button; the support dialog opens
-      // with its e-mail link focused, and Tab goes on to its closing button.
+      // with the focus on itself, and Tab goes on to its e-mail link, then to its closing button.
       {"support: Escape",
        {"Tab", "Return", "Tab", "Return", "Escape"},
        "support-dialog",
        "#support-button",
        "button ES"},
       {"support: Return on Close",
-       {"Tab", "Return", "Tab", "Return", "Tab", "Return"},
+       {"Tab", "Return", "Tab", "Return", "Tab", "Tab", "Return"},
        "support-dialog",
        "#support-button",
        "button ES"},

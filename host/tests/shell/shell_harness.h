@@ -59,6 +59,7 @@ class PageHarness {
 
   WebKitWebView* view() const { return view_.get(); }
   GtkWindow* window() const { return shell_->main_window(); }
+  const NotificationAnnouncer& status_announcer() const { return shell_->status_announcer(); }
   const ApplicationContext& context() const { return shell_->context(); }
   std::string uri() const;
 

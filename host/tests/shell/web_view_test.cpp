@@ -8,6 +8,7 @@
 
 #include "core/serving.h"
 #include "shell/bridge_handler.h"
+#include "shell/glib_ptr.h"
 #include "shell_harness.h"
 #include "x_keyboard.h"
 
@@ -80,7 +81,7 @@ TEST_F(ShellPage, LoadsFromTheApplicationOriginWithTheBridgeBeforeThePagesFirstS
   EXPECT_EQ(origin.value_or(""), "veltrane://localhost true");
 }
 
-TEST_F(ShellPage, TheWindowIsTheProgramsMainWindowWithTheViewAsItsOnlyChild) {
+TEST_F(ShellPage, TheWindowIsTheProgramsMainWindowWithTheViewFillingIt) {
   GtkWindow* window = page_->window();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(GTK_IS_APPLICATION_WINDOW(window));
@@ -89,8 +90,48 @@ TEST_F(ShellPage, TheWindowIsTheProgramsMainWindowWithTheViewAsItsOnlyChild) {
   gtk_window_get_default_size(window, &width, &height);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
-  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), GTK_WIDGET(page_->view()));
+  // The view is the main child of the window's one child, an overlay whose only other child is
+  // the status announcer's label.
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  ASSERT_TRUE(GTK_IS_OVERLAY(content));
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(content)), GTK_WIDGET(page_->view()));
+  GUniquePtr<GList> children(gtk_container_get_children(GTK_CONTAINER(content)));
+  EXPECT_EQ(g_list_length(children.get()), 2u);
+  EXPECT_NE(g_list_find(children.get(), page_->status_announcer().label()), nullptr);
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(page_->view())));
+}
+
+// What a screen reader hears of a status: the announcer's label, a notification, shown with the
+// text; invisible, one pixel large, and never in the way of the keyboard or the pointer.
+TEST_F(ShellPage, AnnouncedStatusTextsShowOnTheWindowsNotificationLabel) {
+  GtkLabel* label = page_->status_announcer().label();
+  ASSERT_NE(label, nullptr);
+  GtkWidget* widget = GTK_WIDGET(label);
+  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(widget)), ATK_ROLE_NOTIFICATION);
+  EXPECT_FALSE(gtk_widget_get_visible(widget));  // nothing to hear before the first status
+  for (const char* text : {"Veltrane file ready.", "Archivo de veltranidad listo.",
+                           "Archivo de veltranidad listo."}) {
+    SCOPED_TRACE(text);
+    json answer = settle("hostBridge.invokeCommand('announce_status', {text: " +
+                         json(text).dump() + "})");
+    EXPECT_EQ(answer, json({{"value", nullptr}}));
+    EXPECT_STREQ(gtk_label_get_text(label), text);
+    EXPECT_TRUE(gtk_widget_get_mapped(widget));
+  }
+  EXPECT_EQ(gtk_widget_get_opacity(widget), 0.0);
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  EXPECT_EQ(allocation.width, 1);
+  EXPECT_EQ(allocation.height, 1);
+  EXPECT_FALSE(gtk_widget_get_can_focus(widget));
+  EXPECT_TRUE(gtk_overlay_get_overlay_pass_through(
+      GTK_OVERLAY(gtk_widget_get_parent(widget)), widget));
+  EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(page_->view())));
+
+  json refused = settle("hostBridge.invokeCommand('announce_status', {text: ''})");
+  EXPECT_EQ(refused.value("error", ""),
+            "invalid arguments for command announce_status: argument text: an empty text");
+  EXPECT_STREQ(gtk_label_get_text(label), "Archivo de veltranidad listo.");
 }
 
 TEST_F(ShellPage, GreetRoundTripAndBadInputEachGetAnAnswerWhileTheHostGoesOn) {

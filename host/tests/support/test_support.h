@@ -98,14 +98,21 @@ struct FakeUrlLauncher : UrlLauncher {
 };
 using FakeLauncher = FakeUrlLauncher;
 
+struct FakeStatusAnnouncer : StatusAnnouncer {
+  std::vector<std::string> texts;
+  void announce(std::string text) override { texts.push_back(std::move(text)); }
+};
+
 struct FakePlatform {
   FakeSaveDialog dialog;
   FakeMessageBox box;
   FakeWriter writer;
   FakeUrlLauncher launcher;
-  PlatformServices services() { return {&dialog, &box, &writer, &launcher}; }
+  FakeStatusAnnouncer announcer;
+  PlatformServices services() { return {&dialog, &box, &writer, &launcher, &announcer}; }
   std::size_t total_calls() const {
-    return dialog.calls.size() + box.messages.size() + writer.writes.size() + launcher.urls.size();
+    return dialog.calls.size() + box.messages.size() + writer.writes.size() + launcher.urls.size() +
+           announcer.texts.size();
   }
 };
 

@@ -1,0 +1,185 @@
+'use strict';
+// What a blind user hears: Debian's own screen reader, Orca, drives the real window by keyboard
+// in a screen reader's session of its own (a private session bus and accessibility bus,
+// tests/support/accessibility-bus.js), with its own preferences and no speech server, so that it
+// logs every utterance ("SPEECH OUTPUT:" in its debug log, tests/support/orca.js). The tests of
+// the accessibility tree (program-accessibility.test.js) prove what a screen reader can read;
+// these prove what Orca itself says. Needs Debian's orca, at-spi2-core and dbus.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startAccessibilityBus } = require('../support/accessibility-bus.js');
+const { startOrca } = require('../support/orca.js');
+const { withProfile, putOnClipboard, repositoryRoot, sleep, tabsBetween } = require('../support/program.js');
+
+const fromRepository = (file) => fs.readFileSync(path.join(repositoryRoot, file), 'utf8');
+const kValidAnswer = fromRepository('tests/fixtures/page/answer.txt');
+// The same answer cut off in its middle, as a reply that ran out of room is.
+const kCutOffAnswer = kValidAnswer.slice(0, Math.floor(kValidAnswer.length / 2));
+
+// What Orca says of a status the page shows: the notification label of the window.
+const notification = (text) => `notification ${text}`;
+const kStagedTexts = ['Reading veltrane state...', 'Comparing and consolidating context...',
+  'Preparing veltrane file...'];
+const kReadyText = 'Veltrane file ready.';
+const kInvalidText = 'This extraction result is not valid. Load or paste the complete result from your AI and try again.';
+const kInvalidTextEs = 'Este resultado de extracción no es válido. Carga o pega el resultado completo de tu IA e ' +
+  'inténtalo de nuevo.';
+
+// The names Orca speaks in a Tab walk from the information button round to it again, in English,
+// and, after the switch to Spanish, from the "ES" button with the compatibility option open (its
+// text area and clipboard button are then stops too) round to the support button: every stop
+// whose name the switch changes.
+const kEnglishWalk = [
+  'Open the ways to support Veltrane', 'ES', 'EN', 'Start veltrane', 'Download extraction file',
+  'Load veltrane', 'No downloadable file? Use the compatibility option',
+  'What Veltrane is and how it works', 'What is Veltrane?', 'How does it work?',
+  'Does it store my conversations?', 'What if my AI cannot create a downloadable file?',
+  'Discover →', 'Skip to main content', 'Veltrane, home', 'What is Veltrane? Open the information',
+];
+const kSpanishWalk = [
+  'EN', 'Iniciar veltranidad', 'Descargar archivo de extracción', 'Cargar veltranidad',
+  '¿No tienes un archivo descargable? Usa la opción de compatibilidad', 'Resultado de extracción completo',
+  'Pegar desde el portapapeles', 'Qué es Veltrane y cómo funciona', '¿Qué es Veltrane?', '¿Cómo funciona?',
+  '¿Guarda mis conversaciones?', '¿Y si mi IA no puede crear un archivo descargable?', 'Conocer →',
+  'Saltar al contenido principal', 'Veltrane, inicio', '¿Qué es Veltrane? Abrir la información',
+  'Abrir las formas de apoyar Veltrane',
+];
+
+// The page's headings in order, as heading navigation (H) reaches them, the first again after the
+// last.
+const kHeadings = [
+  'Your projects continue here.', 'Continue a long AI conversation in a new chat',
+  'Continue where you left off', 'Begin with the extraction file', 'Create a Veltrane file',
+  'Load the extraction result', 'Continue', 'Information for AI assistants', 'Frequently asked questions',
+  'Your projects continue here.',
+];
+
+// An utterance that names the control `name`: the name, then its role and state.
+const names = (name) => (utterance) => utterance.startsWith(`${name} `);
+
+// How often `utterance` was said since `mark`.
+const timesSaid = (orca, mark, utterance) => orca.since(mark).filter((u) => u === utterance).length;
+
+test('Orca reaches every heading, speaks every status of a pasted answer once, the Spanish names ' +
+  'after a switch and the support dialog by its name',
+  { timeout: 300000 }, async () => {
+    await withProfile(async (profile, start) => {
+      const bus = await startAccessibilityBus(profile);
+      let orca;
+      try {
+        orca = await startOrca(profile, bus.env);
+        const program = await start({ env: { DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS,
+          GTK_A11Y: undefined, NO_AT_BRIDGE: undefined } });
+        await program.focus(program.window);
+        await orca.hear('the first-start dialog', (u) => u.startsWith('What is Veltrane? dialog'), 0, 20000);
+
+        // Presses `key` and waits until Orca names the control `name`.
+        const pressAndHear = async (key, name) => {
+          const mark = orca.mark();
+          await program.press(key);
+          return orca.hear(`"${name}" after ${key}`, names(name), mark, 8000);
+        };
+
+        // Presses Tab until Orca names the control `name`, whatever it names on the way.
+        const tabUntil = async (name) => {
+          for (let presses = 0; ; presses += 1) {
+            assert.ok(presses <= kSpanishWalk.length, `Tab never reached "${name}"`);
+            const mark = orca.mark();
+            await program.press('Tab');
+            const heard = await orca.hear('a control', (u) => / (push button|toggle button|link|entry)/.test(u),
+              mark, 8000);
+            if (names(name)(heard)) return;
+          }
+        };
+
+        // Escape closes the dialog. Heading navigation then reaches every heading of the page, in
+        // order, and then the first again, once Orca has taken in the page that it can now read.
+        await pressAndHear('Escape', 'What is Veltrane? Open the information');
+        await orca.settled();
+        for (const heading of kHeadings) {
+          const mark = orca.mark();
+          await program.press('h');
+          await orca.hear(`the heading "${heading}"`, (u) => u.startsWith(`${heading} heading`), mark, 8000);
+        }
+
+        // Back to the information button: a walk round the page in English lets Orca learn every name.
+        await tabUntil('What is Veltrane? Open the information');
+        for (const name of kEnglishWalk) await pressAndHear('Tab', name);
+
+        // The compatibility option, opened; its text area; an answer pasted into it.
+        const toOption = tabsBetween('information-button', 'extraction-text') - 1;
+        for (const name of kEnglishWalk.slice(0, toOption)) await pressAndHear('Tab', name);
+        let mark = orca.mark();
+        await program.press('Return');
+        await orca.hear('the option to open', (u) => u.includes('expanded'), mark);
+        await pressAndHear('Tab', 'Complete extraction result');
+
+        // Presses `keys` with `text` on the clipboard and waits until Orca says `utterance`.
+        const pressWithClipboard = async (text, keys, utterance, timeoutMs) => {
+          const clipboard = await putOnClipboard(text);
+          try {
+            const from = orca.mark();
+            await program.press(...keys);
+            await orca.hear(`"${utterance}"`, (u) => u === utterance, from, timeoutMs);
+            return from;
+          } finally {
+            clipboard.stop();
+          }
+        };
+
+        // A valid answer: the three staged texts, then the ready text, each once, in this order.
+        mark = await pressWithClipboard(kValidAnswer, ['ctrl+v'], notification(kReadyText), 15000);
+        await sleep(1500);  // time for any second utterance of the same text
+        const statuses = orca.since(mark).filter((u) => u.startsWith('notification '));
+        assert.deepEqual(statuses, [...kStagedTexts, kReadyText].map(notification));
+
+        // A cut-off answer pasted over it: the error, once, and no staged text after it.
+        mark = await pressWithClipboard(kCutOffAnswer, ['ctrl+a', 'ctrl+v'], notification(kInvalidText), 10000);
+        await sleep(3500);  // longer than the next staged text would take to come
+        assert.equal(timesSaid(orca, mark, notification(kInvalidText)), 1, orca.since(mark).join('\n'));
+        assert.deepEqual(orca.since(mark).filter((u) => u.startsWith('notification ') &&
+          u !== notification(kInvalidText)), []);
+
+        // Back to "ES" and a switch to Spanish: every stop of the walk is heard by its Spanish name.
+        for (const name of ['No downloadable file? Use the compatibility option', 'Load veltrane',
+          'Download extraction file', 'Start veltrane', 'EN', 'ES']) {
+          await pressAndHear('shift+Tab', name);
+        }
+        mark = orca.mark();
+        await program.press('Return');
+        await orca.hear('the switch', (u) => u.includes('pressed'), mark);
+        for (const name of kSpanishWalk) await pressAndHear('Tab', name);
+        for (const name of kEnglishWalk.filter((n) => !['ES', 'EN'].includes(n))) {
+          assert.ok(!orca.since(mark).some(names(name)), `Orca still says the English name "${name}"`);
+        }
+
+        // The clipboard button, in Spanish, with the cut-off answer: the error in Spanish, once.
+        for (const name of ['¿Qué es Veltrane? Abrir la información', 'Veltrane, inicio', 'Saltar al contenido principal', 'Conocer →',
+          '¿Y si mi IA no puede crear un archivo descargable?', '¿Guarda mis conversaciones?',
+          '¿Cómo funciona?', '¿Qué es Veltrane?', 'Qué es Veltrane y cómo funciona',
+          'Pegar desde el portapapeles']) {
+          await pressAndHear('shift+Tab', name);
+        }
+        mark = await pressWithClipboard(kCutOffAnswer, ['Return'], notification(kInvalidTextEs), 10000);
+        await sleep(1500);
+        assert.equal(timesSaid(orca, mark, notification(kInvalidTextEs)), 1, orca.since(mark).join('\n'));
+
+        // On to the support button: its dialog is announced by its name when it opens, and Escape
+        // brings the focus back to the button.
+        const kSupport = 'Abrir las formas de apoyar Veltrane';
+        await tabUntil(kSupport);
+        mark = orca.mark();
+        await program.press('Return');
+        await orca.hear('the support dialog by its name', (u) => u.startsWith('Ayuda a sostener Veltrane dialog'),
+          mark);
+        await pressAndHear('Escape', kSupport);
+
+        assert.equal(await program.close(), 0);
+      } finally {
+        if (orca) await orca.stop();
+        bus.stop();
+      }
+    });
+  });
