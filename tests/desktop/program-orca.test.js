@@ -82,13 +82,14 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
           return orca.hear(`"${name}" after ${key}`, names(name), mark, 8000);
         };
 
-        // Presses Tab until Orca names the control `name`, whatever it names on the way.
+        // Presses Tab until Orca names the control `name`, whatever it names on the way (Orca 43
+        // says "push button", Orca 48 "button").
         const tabUntil = async (name) => {
           for (let presses = 0; ; presses += 1) {
             assert.ok(presses <= kSpanishWalk.length, `Tab never reached "${name}"`);
             const mark = orca.mark();
             await program.press('Tab');
-            const heard = await orca.hear('a control', (u) => / (push button|toggle button|link|entry)/.test(u),
+            const heard = await orca.hear('a control', (u) => / (button|link|entry)\b/.test(u),
               mark, 8000);
             if (names(name)(heard)) return;
           }
