@@ -42,8 +42,7 @@ ApplicationContext build_application_context(EmbeddedFileSet files, const Contex
   // The package information, with the identity's version parsed.
   auto version = parse_semantic_version(configuration.identity.version);
   if (!version) fatal_failure_at(kContextBuildLocation, version.error());
-  PackageInfo package_info{configuration.identity.product_name, std::move(*version),
-                           kPackageName};
+  PackageInfo package_info{configuration.identity.product_name, std::move(*version), kPackageName};
 
   // The permission catalogue, the table of the main window's grants and the command authority
   // that checks calls against both.

@@ -34,7 +34,8 @@ void Router::route(Invocation call, ReplyPtr reply) {
     reply->reject("Command " + call.command + " not allowed by ACL");
     return;
   }
-  if (!dispatch_own_command(call, services_, reply)) reply->reject("Command " + call.command + " not found");
+  if (!dispatch_own_command(call, services_, reply))
+    reply->reject("Command " + call.command + " not found");
 }
 
 void Router::route_plugin(const ResolvedCommand& resolved, Invocation call, ReplyPtr reply) {

@@ -89,9 +89,9 @@ TEST(OwnCommands, TheClosingSentenceIsTheSameForEveryName) {
 
 TEST(OwnCommands, OnlyGreetAndAnnounceStatusAreHandled) {
   testing::FakePlatform platform;
-  for (const char* name : {"Greet", "greet ", "greeting", "gree", "", "plugin:greet",
-                           "announce", "announce_status ", "Announce_status", "announceStatus",
-                           "plugin:announce_status"}) {
+  for (const char* name :
+       {"Greet", "greet ", "greeting", "gree", "", "plugin:greet", "announce", "announce_status ",
+        "Announce_status", "announceStatus", "plugin:announce_status"}) {
     Answer answer;
     EXPECT_FALSE(dispatch_own_command(call(name, {{"name", "x"}, {"text", "x"}}),
                                       platform.services(), recording_reply(answer)));
@@ -161,7 +161,8 @@ TEST_F(RouterTest, OwnCommandsGoToTheDispatcherWithoutTheTable) {
   }
   EXPECT_EQ(route(call("greet", {{"name", "x"}}, OriginKind::kRemote)).error,
             "Command greet not allowed by ACL");
-  EXPECT_EQ(route(call("announce_status", {{"text", "Veltrane file ready."}})).value, Json(nullptr));
+  EXPECT_EQ(route(call("announce_status", {{"text", "Veltrane file ready."}})).value,
+            Json(nullptr));
   EXPECT_EQ(route(call("announce_status", {{"text", "x"}}, OriginKind::kRemote)).error,
             "Command announce_status not allowed by ACL");
   EXPECT_EQ(platform.announcer.texts, std::vector<std::string>{"Veltrane file ready."});

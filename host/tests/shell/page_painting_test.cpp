@@ -33,8 +33,8 @@ struct Picture {
 // Saved as build/test-results/screenshots/shell/<name>.png when `name` is given.
 Picture capture(WebKitWebView* view, const std::string& name = "") {
   GtkWidget* widget = GTK_WIDGET(view);
-  Picture picture{gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
-                  {}};
+  Picture picture{
+      gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget), {}};
   // The view draws what its window shows into the picture, as GTK draws it into the window.
   auto surface = GRefPtr<cairo_surface_t>::adopt(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height));

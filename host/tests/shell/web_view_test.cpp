@@ -109,11 +109,11 @@ TEST_F(ShellPage, AnnouncedStatusTextsShowOnTheWindowsNotificationLabel) {
   GtkWidget* widget = GTK_WIDGET(label);
   EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(widget)), ATK_ROLE_NOTIFICATION);
   EXPECT_FALSE(gtk_widget_get_visible(widget));  // nothing to hear before the first status
-  for (const char* text : {"Veltrane file ready.", "Archivo de veltranidad listo.",
-                           "Archivo de veltranidad listo."}) {
+  for (const char* text :
+       {"Veltrane file ready.", "Archivo de veltranidad listo.", "Archivo de veltranidad listo."}) {
     SCOPED_TRACE(text);
-    json answer = settle("hostBridge.invokeCommand('announce_status', {text: " +
-                         json(text).dump() + "})");
+    json answer =
+        settle("hostBridge.invokeCommand('announce_status', {text: " + json(text).dump() + "})");
     EXPECT_EQ(answer, json({{"value", nullptr}}));
     EXPECT_STREQ(gtk_label_get_text(label), text);
     EXPECT_TRUE(gtk_widget_get_mapped(widget));
@@ -124,8 +124,8 @@ TEST_F(ShellPage, AnnouncedStatusTextsShowOnTheWindowsNotificationLabel) {
   EXPECT_EQ(allocation.width, 1);
   EXPECT_EQ(allocation.height, 1);
   EXPECT_FALSE(gtk_widget_get_can_focus(widget));
-  EXPECT_TRUE(gtk_overlay_get_overlay_pass_through(
-      GTK_OVERLAY(gtk_widget_get_parent(widget)), widget));
+  EXPECT_TRUE(
+      gtk_overlay_get_overlay_pass_through(GTK_OVERLAY(gtk_widget_get_parent(widget)), widget));
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(page_->view())));
 
   json refused = settle("hostBridge.invokeCommand('announce_status', {text: ''})");
