@@ -380,25 +380,43 @@
   // 2.50 and 2.54 speak the window and the whole document, not the control that opened it, though
   // the page's focus is still there. So once the window has the keyboard again, and once the
   // toolkit has told the screen reader that the web view has it (which the page learns first),
-  // the focus is set anew where it rests, and a screen reader hears that control last. Once these
-  // versions are gone, this can go.
+  // the focus is set anew where it rests, and a screen reader hears that control last. A key the
+  // user presses meanwhile ends the renewal: the user has moved on, and the screen reader speaks
+  // that; the focus is never taken from where the user put it. Once these versions are gone,
+  // this can go.
   const FOCUS_RENEWAL_DELAY_MS = 250;
   let focusToRenew = null;
+  let renewalTimer = null;
+  let blurred = null;  // the control that gave up the focus for the renewal, until it takes it back
   function renewFocusAfterNativeDialog(control) {
     focusToRenew = control;
   }
+  // Ends a renewal under way: the blurred control takes the focus back at once, unless something
+  // else has it by now.
+  function endFocusRenewal() {
+    focusToRenew = null;
+    if (renewalTimer !== null) global.clearTimeout(renewalTimer);
+    renewalTimer = null;
+    const control = blurred;
+    blurred = null;
+    const now = document.activeElement;
+    if (control && control.isConnected && (!now || now === document.body)) control.focus();
+  }
+  global.addEventListener('keydown', endFocusRenewal, true);
   global.addEventListener('focus', (event) => {
     const control = focusToRenew;
-    focusToRenew = null;
     if (event.target !== global || !control) return;
-    global.setTimeout(() => {
+    endFocusRenewal();
+    renewalTimer = global.setTimeout(() => {
+      renewalTimer = null;
       const active = document.activeElement;
       const target = active && active !== document.body ? active : control;
       if (!target.isConnected || target.disabled || !document.hasFocus()) return;
       // The document's own focus, which a blur gives it, reaches the screen reader late: the
       // control takes the focus back only after it.
       target.blur();
-      global.setTimeout(() => target.focus(), FOCUS_RENEWAL_DELAY_MS);
+      blurred = target;
+      renewalTimer = global.setTimeout(endFocusRenewal, FOCUS_RENEWAL_DELAY_MS);
     }, FOCUS_RENEWAL_DELAY_MS);
   });
   elements.downloadContract.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadContract));

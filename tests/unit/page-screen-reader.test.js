@@ -126,3 +126,43 @@ test('a language switch renews the page\'s parts and controls where they stand, 
   assert.ok(!controls.some((c) => c.closest('dialog') && renewed(c)));
   assert.ok(moved.has(document.querySelector('main')));
 });
+
+test('after a native dialog the control that opened it takes the focus anew, unless the user moves on first',
+  async (t) => {
+    const cases = [
+      { name: 'no key pressed', key: null, renewed: true },
+      { name: 'a key before the renewal starts', key: 'before', renewed: false },
+      { name: 'a key while the control has given up the focus', key: 'during', renewed: false },
+    ];
+    for (const { name, key, renewed } of cases) {
+      await t.test(name, async (st) => {
+        const hostBridge = { requestSavePath: async () => null, writeTextToPath: async () => {} };
+        const page = await openWorkspace({ t: st, hostBridge });
+        const { window, document, contractButton, clipboardButton } = page;
+        Object.defineProperty(document, 'hasFocus', { configurable: true, value: () => true });
+        const focused = [];
+        contractButton.addEventListener('focus', () => focused.push('focus'));
+        contractButton.addEventListener('blur', () => focused.push('blur'));
+        contractButton.focus();
+        focused.length = 0;
+        await page.click(contractButton);
+        // The native dialog has closed: the window has the keyboard again.
+        window.dispatchEvent(new window.FocusEvent('focus'));
+        const tab = () => {
+          // The user's Tab: the key, then the focus where it leads.
+          window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Tab' }));
+          clipboardButton.focus();
+        };
+        if (key === 'before') tab();
+        await page.advance(250);
+        if (key === 'during') tab();
+        await page.advance(500);
+        if (renewed) {
+          assert.deepEqual(focused, ['blur', 'focus']);
+          assert.equal(document.activeElement, contractButton);
+        } else {
+          assert.equal(document.activeElement, clipboardButton, 'the focus stays where the user moved it');
+        }
+      });
+    }
+  });
