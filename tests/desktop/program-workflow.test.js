@@ -120,9 +120,12 @@ test('extraction request, clipboard answer, staged texts, resume document, inval
         await program.press('Return');
         // Longer than the second and third staged texts would take to come.
         const states = await watchStates(program, 'workflow-invalid', ready, 5500);
-        // One change, to the invalid status, and no staged text after it.
-        assert.equal(states.length, 1, 'expected one change to the invalid status, saw states at '
-          + `${JSON.stringify(states.map((state) => state.at))} ms`);
+        // The invalid status, and no staged text after it. The first staged text may be seen
+        // before it: the answer is checked once the page has painted that text, so on a loaded
+        // machine it lasts a few hundred ms, never the 1500 ms until the second staged text.
+        const at = states.map((state) => state.at);
+        assert.ok(states.length === 1 || (states.length === 2 && at[1] - at[0] < 1500),
+          `expected the invalid status, at most after the first staged text, saw states at ${JSON.stringify(at)} ms`);
       } finally {
         invalid.stop();
       }
