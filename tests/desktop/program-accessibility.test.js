@@ -97,6 +97,7 @@ test('a screen reader reads the window, the first-start dialog, every control an
       try {
         const { reader } = session;
         const program = await start({ env: { DBUS_SESSION_BUS_ADDRESS: session.env.DBUS_SESSION_BUS_ADDRESS,
+          AT_SPI_BUS_ADDRESS: session.env.AT_SPI_BUS_ADDRESS,
           GTK_A11Y: undefined, NO_AT_BRIDGE: undefined } });
 
         // The window is a frame named by its title, and the page's document lies inside it.

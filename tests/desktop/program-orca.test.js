@@ -70,27 +70,10 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
       let orca;
       try {
         orca = await startOrca(profile, bus.env);
-        // The first-start dialog takes the focus while the page loads, before the window is
-        // active. On a loaded machine (the whole suite run beside a second one) Orca 43 was seen
-        // to get the window's activation with the document as its focus and no later focus of
-        // the dialog, so it said the frame and the document only. That is the
-        // start's timing, not what this test proves: the program is started once more then, and
-        // the dialog must be heard the second time.
-        const startHeard = async (mark) => {
-          const started = await start({ env: { DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS,
-            GTK_A11Y: undefined, NO_AT_BRIDGE: undefined } });
-          await started.focus(started.window);
-          const dialogHeard = (u) => u.startsWith('What is Veltrane? dialog');
-          return { started, heard: await orca.hear('the first-start dialog', dialogHeard, mark, 20000)
-            .then(() => true, () => false) };
-        };
-        let { started: program, heard } = await startHeard(0);
-        if (!heard) {
-          await program.close();
-          const mark = orca.mark();
-          ({ started: program, heard } = await startHeard(mark));
-          assert.ok(heard, `Orca did not hear the first-start dialog at two starts; it said:\n${orca.since(mark).join('\n')}`);
-        }
+        const program = await start({ env: { DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS,
+          AT_SPI_BUS_ADDRESS: bus.env.AT_SPI_BUS_ADDRESS, GTK_A11Y: undefined, NO_AT_BRIDGE: undefined } });
+        await program.focus(program.window);
+        await orca.hear('the first-start dialog', (u) => u.startsWith('What is Veltrane? dialog'), 0, 20000);
 
         // Presses `key` and waits until Orca names the control `name`.
         const pressAndHear = async (key, name) => {

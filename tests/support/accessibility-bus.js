@@ -65,6 +65,11 @@ async function startAccessibilityBus(profile) {
       'uint32:0');
     await waitFor('the registry on the accessibility bus',
       () => ownsName(env, a11yBus, 'org.a11y.atspi.Registry'), 10000, 100);
+    // Named outright to every client of the session: a client that also has the display looks
+    // first at the root window's property, which an earlier program of the same display may
+    // have left naming another accessibility bus (the suite's own), and the program's page would
+    // then join one bus while its window and the screen reader sat on the other.
+    env.AT_SPI_BUS_ADDRESS = a11yBus;
     return { env, children, stop };
   } catch (error) {
     stop();
