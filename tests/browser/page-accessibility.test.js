@@ -18,13 +18,26 @@ const openPage = (storage) => openPageWithStorage(b.context, storage);
 async function accessibilityTree(page) {
   const session = await page.context().newCDPSession(page);
   await session.send('Accessibility.enable');
-  return {
-    async of(selector) {
+  // The page puts its parts back in place when the first dialog closes and after a language
+  // switch, so that the web view makes their accessible objects anew; the close event comes a
+  // moment after the click. An element put back between the two calls has a new node id: it is
+  // looked up again.
+  async function nodeOf(selector) {
+    for (let attempt = 1; ; attempt += 1) {
       const { root } = await session.send('DOM.getDocument', { depth: 0 });
       const { nodeId } = await session.send('DOM.querySelector', { nodeId: root.nodeId, selector });
       assert.ok(nodeId, `no element ${selector}`);
-      const { nodes } = await session.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
-      const [node] = nodes;
+      try {
+        const { nodes } = await session.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+        return nodes[0];
+      } catch (error) {
+        if (attempt === 3 || !/Could not find node/.test(error.message)) throw error;
+      }
+    }
+  }
+  return {
+    async of(selector) {
+      const node = await nodeOf(selector);
       const focusable = (node.properties || []).some((p) => p.name === 'focusable' && p.value.value);
       return { role: node.ignored ? 'ignored' : node.role.value, name: node.name?.value ?? '', focusable };
     },
