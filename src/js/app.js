@@ -423,6 +423,17 @@
   elements.downloadResult.addEventListener('click', () => renewFocusAfterNativeDialog(elements.downloadResult));
   if (loadControl) elements.fileInput.addEventListener('click', () => renewFocusAfterNativeDialog(loadControl));
 
+  // When a text area takes the focus, WebKitGTK 2.54 tells screen readers of the caret placed in
+  // it at once, but of the focus only at the next rendering of the page; Orca 48 takes a caret
+  // event that comes first for a silent move of its own and then passes over the focus as one it
+  // already knows, so a Tab into the answer field was mostly heard as nothing. Bringing style and
+  // layout up to date while the focus event runs, before the caret is placed, lets the web view
+  // tell of the focus first; the rendering that follows has that work done already. Once these
+  // versions are gone, this can go.
+  elements.pastedText.addEventListener('focus', () => {
+    void elements.pastedText.offsetHeight;
+  });
+
   // WebKitGTK 2.50 and 2.54 keep what an accessible object was when it was made: one made while a
   // modal dialog was open (the information dialog at every first start) names the document as its
   // parent, whatever lies between, and a name taken from the element's text or aria-label stays

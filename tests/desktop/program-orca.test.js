@@ -10,16 +10,14 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startAccessibilityBus } = require('../support/accessibility-bus.js');
-const { startOrca } = require('../support/orca.js');
-const { withProfile, putOnClipboard, repositoryRoot, sleep, tabsBetween } = require('../support/program.js');
+const { startOrca, statusesIn } = require('../support/orca.js');
+const { withProfile, putOnClipboard, repositoryRoot, sleep, tabsBetween, waitFor } = require('../support/program.js');
 
 const fromRepository = (file) => fs.readFileSync(path.join(repositoryRoot, file), 'utf8');
 const kValidAnswer = fromRepository('tests/fixtures/page/answer.txt');
 // The same answer cut off in its middle, as a reply that ran out of room is.
 const kCutOffAnswer = kValidAnswer.slice(0, Math.floor(kValidAnswer.length / 2));
 
-// What Orca says of a status the page shows: the notification label of the window.
-const notification = (text) => `notification ${text}`;
 const kStagedTexts = ['Reading veltrane state...', 'Comparing and consolidating context...',
   'Preparing veltrane file...'];
 const kReadyText = 'Veltrane file ready.';
@@ -59,20 +57,15 @@ const kHeadings = [
 // An utterance that names the control `name`: the name, then its role and state.
 const names = (name) => (utterance) => utterance.startsWith(`${name} `);
 
-// How often `utterance` was said since `mark`.
-const timesSaid = (orca, mark, utterance) => orca.since(mark).filter((u) => u === utterance).length;
+// The status texts Orca has spoken since `mark`.
+const statusesSince = (orca, mark) => statusesIn(orca.since(mark));
 
-// Orca 48 (Debian 13) reaches the first-start dialog and every heading here, but was seen to
-// speak no status of a pasted answer from the window's notification label; until that is found,
-// the walk runs on Orca 43 only and says so on Orca 48.
-const kOrcaMajor = Number((/(\d+)\.\d+/.exec(require('node:child_process')
-  .spawnSync('orca', ['--version'], { encoding: 'utf8' }).stdout || '') || [0, 0])[1]);
-const kOrcaSkip = kOrcaMajor >= 48
-  ? `Orca ${kOrcaMajor} does not yet speak the window's notification label in this walk` : false;
+// How often the status `text` was spoken since `mark`.
+const timesSaid = (orca, mark, text) => statusesSince(orca, mark).filter((t) => t === text).length;
 
 test('Orca reaches every heading, speaks every status of a pasted answer once, the Spanish names ' +
   'after a switch and the support dialog by its name',
-  { timeout: 300000, skip: kOrcaSkip }, async () => {
+  { timeout: 300000 }, async () => {
     await withProfile(async (profile, start) => {
       const bus = await startAccessibilityBus(profile);
       let orca;
@@ -125,13 +118,17 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
         await orca.hear('the option to open', (u) => u.includes('expanded'), mark);
         await pressAndHear('Tab', 'Complete extraction result');
 
-        // Presses `keys` with `text` on the clipboard and waits until Orca says `utterance`.
-        const pressWithClipboard = async (text, keys, utterance, timeoutMs) => {
+        // Presses `keys` with `text` on the clipboard and waits until Orca speaks the status
+        // `status`.
+        const pressWithClipboard = async (text, keys, status, timeoutMs) => {
           const clipboard = await putOnClipboard(text);
           try {
             const from = orca.mark();
             await program.press(...keys);
-            await orca.hear(`"${utterance}"`, (u) => u === utterance, from, timeoutMs);
+            await waitFor(`the status "${status}"`, () => statusesSince(orca, from).includes(status),
+              timeoutMs, 100).catch((error) => {
+              throw new Error(`${error.message}; Orca said:\n${orca.since(from).join('\n')}`);
+            });
             return from;
           } finally {
             clipboard.stop();
@@ -139,17 +136,17 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
         };
 
         // A valid answer: the three staged texts, then the ready text, each once, in this order.
-        mark = await pressWithClipboard(kValidAnswer, ['ctrl+v'], notification(kReadyText), 15000);
+        mark = await pressWithClipboard(kValidAnswer, ['ctrl+v'], kReadyText, 15000);
         await sleep(1500);  // time for any second utterance of the same text
-        const statuses = orca.since(mark).filter((u) => u.startsWith('notification '));
-        assert.deepEqual(statuses, [...kStagedTexts, kReadyText].map(notification));
+        assert.deepEqual(statusesSince(orca, mark), [...kStagedTexts, kReadyText]);
 
-        // A cut-off answer pasted over it: the error, once, and no staged text after it.
-        mark = await pressWithClipboard(kCutOffAnswer, ['ctrl+a', 'ctrl+v'], notification(kInvalidText), 10000);
+        // A cut-off answer pasted over it: the error, once, and no staged text after it. The first
+        // staged text may show for a moment before the error, and is then heard on its own.
+        mark = await pressWithClipboard(kCutOffAnswer, ['ctrl+a', 'ctrl+v'], kInvalidText, 10000);
         await sleep(3500);  // longer than the next staged text would take to come
-        assert.equal(timesSaid(orca, mark, notification(kInvalidText)), 1, orca.since(mark).join('\n'));
-        assert.deepEqual(orca.since(mark).filter((u) => u.startsWith('notification ') &&
-          u !== notification(kInvalidText)), []);
+        const heard = statusesSince(orca, mark);
+        assert.deepEqual(heard.slice(heard.indexOf(kInvalidText)), [kInvalidText], orca.since(mark).join('\n'));
+        assert.ok(heard.slice(0, -1).every((text) => text === kStagedTexts[0]), orca.since(mark).join('\n'));
 
         // Back to "ES" and a switch to Spanish: every stop of the walk is heard by its Spanish name.
         for (const name of ['No downloadable file? Use the compatibility option', 'Load veltrane',
@@ -171,9 +168,9 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
           'Pegar desde el portapapeles']) {
           await pressAndHear('shift+Tab', name);
         }
-        mark = await pressWithClipboard(kCutOffAnswer, ['Return'], notification(kInvalidTextEs), 10000);
+        mark = await pressWithClipboard(kCutOffAnswer, ['Return'], kInvalidTextEs, 10000);
         await sleep(1500);
-        assert.equal(timesSaid(orca, mark, notification(kInvalidTextEs)), 1, orca.since(mark).join('\n'));
+        assert.equal(timesSaid(orca, mark, kInvalidTextEs), 1, orca.since(mark).join('\n'));
 
         // On to the support button: its dialog is announced by its name when it opens, and Escape
         // brings the focus back to the button.

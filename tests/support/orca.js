@@ -11,11 +11,13 @@ const { waitFor, sleep } = require('./program.js');
 const kPython = '/usr/bin/python3';  // Debian's, which Orca runs on
 const kOrca = path.join(__dirname, 'orca-line-buffered.py');
 
-// Orca's own settings, else its defaults: speech stays unset up, so that Orca logs each utterance
-// without starting a speech server; no braille display is looked for.
+// Orca's own settings, else its defaults: speech is on, as a user has it, but names no speech
+// server, so that Orca logs each utterance without starting one; no braille display is looked
+// for. Speech must stay on: with it off Orca 48 logs key echo and spoken names but drops every
+// message it presents, a notification's among them.
 const kPreferences = {
-  general: { enableSpeech: false, enableBraille: false, enableBrailleMonitor: false,
-    firstStart: false },
+  general: { enableSpeech: true, speechServerFactory: '', enableBraille: false,
+    enableBrailleMonitor: false, firstStart: false },
   pronunciations: {},
   keybindings: {},
   profiles: { default: { profile: ['Default', 'default'] } },
@@ -30,16 +32,24 @@ function ownProcessNamespace() {
   return probe.status === 0 ? ['unshare', '--pid', '--fork', '--mount-proc', '--kill-child'] : [];
 }
 
-// A line of Orca's debug log that says what it speaks, with its time stamp when it has one.
-const kSpeech = /^(?:(\d\d):(\d\d):(\d\d)\.(\d+) - )?SPEECH OUTPUT: '(.*?)'(?= voice=| ?\{|$)/;
+// What Orca's debug log says it speaks, with the line's time stamp when it has one. An utterance
+// that holds a line break (Orca 48 speaks a text area's line with its break) goes on over the
+// next lines of the log, indented; its lines are joined by a space.
+const kSpeech = /^(?:\d\d:\d\d:\d\d\.\d+ - )?SPEECH OUTPUT: '([\s\S]*?)'(?= voice=| ?\{|$)/gm;
 
 function utterances(text) {
-  const found = [];
-  for (const line of text.split('\n')) {
-    const match = kSpeech.exec(line);
-    if (match) found.push(match[5]);
-  }
-  return found;
+  return [...text.matchAll(kSpeech)].map((match) => match[1].replace(/\s*\n\s*/g, ' ').trim());
+}
+
+// The texts Orca speaks from notifications, in the order said, among `spoken` utterances: Orca 43
+// says "notification <text>" in one utterance, Orca 48 "notification" and then the text.
+function statusesIn(spoken) {
+  const statuses = [];
+  spoken.forEach((utterance, i) => {
+    if (utterance.startsWith('notification ')) statuses.push(utterance.slice('notification '.length));
+    else if (utterance === 'notification' && i + 1 < spoken.length) statuses.push(spoken[i + 1]);
+  });
+  return statuses;
 }
 
 // Starts Orca in the session whose environment is `env`, with preferences and log in `profile`.
@@ -126,4 +136,4 @@ async function startOrca(profile, env) {
   return orca;
 }
 
-module.exports = { startOrca, utterances };
+module.exports = { startOrca, utterances, statusesIn };

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "core/platform.h"
@@ -22,25 +24,37 @@ namespace veltrane {
 // versions are gone, the announcer and the page's call of it can go.
 class NotificationAnnouncer final : public StatusAnnouncer {
  public:
+  // The labels the texts take in turn. Orca reads a label's text when it comes to the label's
+  // showing event in its queue, and its name as it last heard of it: a label given the next text
+  // before then was heard as its old name and new text run together, and its new text twice.
+  // Each text therefore goes to the next label, and the one before keeps its own.
+  static constexpr std::size_t kLabelCount = 3;
+
   NotificationAnnouncer() = default;
   NotificationAnnouncer(const NotificationAnnouncer&) = delete;
   NotificationAnnouncer& operator=(const NotificationAnnouncer&) = delete;
   ~NotificationAnnouncer() override;
 
-  // Makes `view` the content of `window` beside the announcer's label: both lie in an overlay
-  // that fills the window, the label invisible, 1 × 1 pixel in the window's corner, letting
+  // Makes `view` the content of `window` beside the announcer's labels: all lie in an overlay
+  // that fills the window, the labels invisible, 1 × 1 pixel in the window's corner, letting
   // every pointer event through to the view.
   void place_in(GtkWindow* window, WebKitWebView* view);
 
-  // Shows `text` on the label and makes it showing anew; nothing before place_in or once the
-  // window has gone.
+  // Shows `text` on the next label and makes it showing, the label of the text before no longer;
+  // nothing before place_in or once the window has gone.
   void announce(std::string text) override;
 
-  // The label, or null before place_in and once the window has gone.
-  GtkLabel* label() const { return label_; }
+  // The labels, each null before place_in and once the window has gone.
+  const std::array<GtkLabel*, kLabelCount>& labels() const { return labels_; }
+
+  // The label that took the latest text, or null before the first.
+  GtkLabel* latest() const { return latest_ < kLabelCount ? labels_[latest_] : nullptr; }
 
  private:
-  GtkLabel* label_ = nullptr;  // a weak pointer: the window owns the label
+  void forget_labels();
+
+  std::array<GtkLabel*, kLabelCount> labels_{};  // weak pointers: the window owns the labels
+  std::size_t latest_ = kLabelCount;             // none yet
 };
 
 // The web view that place_in made the content of `window`, or the window's own child where that

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/serving.h"
 #include "shell/bridge_handler.h"
@@ -90,34 +92,61 @@ TEST_F(ShellPage, TheWindowIsTheProgramsMainWindowWithTheViewFillingIt) {
   gtk_window_get_default_size(window, &width, &height);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
-  // The view is the main child of the window's one child, an overlay whose only other child is
-  // the status announcer's label.
+  // The view is the main child of the window's one child, an overlay whose other children are
+  // the status announcer's labels.
   GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
   ASSERT_TRUE(GTK_IS_OVERLAY(content));
   EXPECT_EQ(gtk_bin_get_child(GTK_BIN(content)), GTK_WIDGET(page_->view()));
   GUniquePtr<GList> children(gtk_container_get_children(GTK_CONTAINER(content)));
-  EXPECT_EQ(g_list_length(children.get()), 2u);
-  EXPECT_NE(g_list_find(children.get(), page_->status_announcer().label()), nullptr);
+  EXPECT_EQ(g_list_length(children.get()), 1 + NotificationAnnouncer::kLabelCount);
+  for (GtkLabel* label : page_->status_announcer().labels()) {
+    EXPECT_NE(g_list_find(children.get(), label), nullptr);
+  }
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(page_->view())));
 }
 
-// What a screen reader hears of a status: the announcer's label, a notification, shown with the
-// text; invisible, one pixel large, and never in the way of the keyboard or the pointer.
-TEST_F(ShellPage, AnnouncedStatusTextsShowOnTheWindowsNotificationLabel) {
-  GtkLabel* label = page_->status_announcer().label();
-  ASSERT_NE(label, nullptr);
-  GtkWidget* widget = GTK_WIDGET(label);
-  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(widget)), ATK_ROLE_NOTIFICATION);
-  EXPECT_FALSE(gtk_widget_get_visible(widget));  // nothing to hear before the first status
-  for (const char* text :
-       {"Veltrane file ready.", "Archivo de veltranidad listo.", "Archivo de veltranidad listo."}) {
+// What a screen reader hears of a status: the announcer's labels, notifications, each shown with
+// its text in turn; invisible, one pixel large, and never in the way of the keyboard or the
+// pointer. A text keeps its label until the labels come round again, so that a screen reader
+// that comes to a label's showing late still reads that label's own text.
+TEST_F(ShellPage, AnnouncedStatusTextsShowOnTheWindowsNotificationLabels) {
+  const NotificationAnnouncer& announcer = page_->status_announcer();
+  EXPECT_EQ(announcer.latest(), nullptr);
+  for (GtkLabel* label : announcer.labels()) {
+    ASSERT_NE(label, nullptr);
+    GtkWidget* widget = GTK_WIDGET(label);
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(widget)), ATK_ROLE_NOTIFICATION);
+    EXPECT_FALSE(gtk_widget_get_visible(widget));  // nothing to hear before the first status
+  }
+  const std::vector<std::string> texts = {"Reading veltrane state...",
+                                          "This extraction result is not valid.",
+                                          "Veltrane file ready.", "Archivo de veltranidad listo.",
+                                          "Archivo de veltranidad listo."};
+  std::vector<GtkLabel*> shown;
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     json answer =
         settle("hostBridge.invokeCommand('announce_status', {text: " + json(text).dump() + "})");
     EXPECT_EQ(answer, json({{"value", nullptr}}));
-    EXPECT_STREQ(gtk_label_get_text(label), text);
-    EXPECT_TRUE(gtk_widget_get_mapped(widget));
+    GtkLabel* label = announcer.latest();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(gtk_label_get_text(label), text);
+    EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(label)));
+    // The only notification that shows; the one before still holds its own text.
+    for (GtkLabel* other : announcer.labels()) {
+      if (other != label) {
+        EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(other)));
+      }
+    }
+    if (!shown.empty()) {
+      EXPECT_NE(label, shown.back());
+      EXPECT_EQ(gtk_label_get_text(shown.back()), texts[shown.size() - 1]);
+    }
+    shown.push_back(label);
   }
+  // The labels take the texts in turn, round and round.
+  EXPECT_EQ(shown[NotificationAnnouncer::kLabelCount], shown[0]);
+  GtkWidget* widget = GTK_WIDGET(announcer.latest());
   EXPECT_EQ(gtk_widget_get_opacity(widget), 0.0);
   GtkAllocation allocation;
   gtk_widget_get_allocation(widget, &allocation);
@@ -131,7 +160,8 @@ TEST_F(ShellPage, AnnouncedStatusTextsShowOnTheWindowsNotificationLabel) {
   json refused = settle("hostBridge.invokeCommand('announce_status', {text: ''})");
   EXPECT_EQ(refused.value("error", ""),
             "invalid arguments for command announce_status: argument text: an empty text");
-  EXPECT_STREQ(gtk_label_get_text(label), "Archivo de veltranidad listo.");
+  EXPECT_EQ(announcer.latest(), shown.back());
+  EXPECT_STREQ(gtk_label_get_text(announcer.latest()), "Archivo de veltranidad listo.");
 }
 
 TEST_F(ShellPage, GreetRoundTripAndBadInputEachGetAnAnswerWhileTheHostGoesOn) {
