@@ -464,6 +464,25 @@
       else putBack(part);
     }
   }
+  // Orca 43's script for WebKitGTK pages keeps, as the place of the caret, the last text object
+  // whose caret moved other than by Tab, and passes over that object's focus in silence: once the
+  // user had pasted or typed in the answer field, a Tab back into it was heard as nothing. When
+  // the field has lost the focus to another element it is therefore put back in its place, so
+  // that the web view makes its object anew, with its text and selection kept; not while it
+  // holds more than LONG_TEXT characters, as a text area put back is laid out anew with all its
+  // text (1.8 s without a frame for a 2 MiB answer, WebKitGTK 2.50), and not while the window
+  // alone has lost the focus, as the field then keeps it. Answers: Orca 43 (Debian 12); Orca 48
+  // has no such check. Once it is gone, this can go.
+  const LONG_TEXT = 100000;
+  function renewAnswerField() {
+    const field = elements.pastedText;
+    if (document.activeElement === field || field.value.length > LONG_TEXT) return;
+    const { selectionStart, selectionEnd, selectionDirection } = field;
+    putBack(field);
+    field.setSelectionRange(selectionStart, selectionEnd, selectionDirection);
+  }
+  elements.pastedText.addEventListener('blur', () => global.setTimeout(renewAnswerField, 0));
+
   const openAtStart = document.querySelector('dialog[open]');
   if (openAtStart) openAtStart.addEventListener('close', renewAccessibleObjects, { once: true });
   // After localization's own handler, which the page's buttons got first.

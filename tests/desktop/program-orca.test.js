@@ -11,7 +11,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startAccessibilityBus } = require('../support/accessibility-bus.js');
 const { startOrca, statusesIn } = require('../support/orca.js');
-const { withProfile, putOnClipboard, repositoryRoot, sleep, tabsBetween, waitFor } = require('../support/program.js');
+const { execFileSync } = require('node:child_process');
+const { withProfile, putOnClipboard, repositoryRoot, sleep, tabsBetween, waitFor, visibleWindows,
+  kSaveDialogTitle } = require('../support/program.js');
 
 const fromRepository = (file) => fs.readFileSync(path.join(repositoryRoot, file), 'utf8');
 const kValidAnswer = fromRepository('tests/fixtures/page/answer.txt');
@@ -21,6 +23,8 @@ const kCutOffAnswer = kValidAnswer.slice(0, Math.floor(kValidAnswer.length / 2))
 const kStagedTexts = ['Reading veltrane state...', 'Comparing and consolidating context...',
   'Preparing veltrane file...'];
 const kReadyText = 'Veltrane file ready.';
+const kSavedText = 'Your Veltrane file was downloaded.';
+const kSaveFailedText = 'Your Veltrane file could not be saved. Please try again.';
 const kInvalidText = 'This extraction result is not valid. Load or paste the complete result from your AI and try again.';
 const kInvalidTextEs = 'Este resultado de extracción no es válido. Carga o pega el resultado completo de tu IA e ' +
   'inténtalo de nuevo.';
@@ -63,7 +67,7 @@ const statusesSince = (orca, mark) => statusesIn(orca.since(mark));
 // How often the status `text` was spoken since `mark`.
 const timesSaid = (orca, mark, text) => statusesSince(orca, mark).filter((t) => t === text).length;
 
-test('Orca reaches every heading, speaks every status of a pasted answer once, the Spanish names ' +
+test('Orca reaches every heading, speaks every status of a pasted answer and of its saves once, the Spanish names ' +
   'after a switch and the support dialog by its name',
   { timeout: 300000 }, async () => {
     await withProfile(async (profile, start) => {
@@ -140,13 +144,49 @@ test('Orca reaches every heading, speaks every status of a pasted answer once, t
         await sleep(1500);  // time for any second utterance of the same text
         assert.deepEqual(statusesSince(orca, mark), [...kStagedTexts, kReadyText]);
 
-        // A cut-off answer pasted over it: the error, once, and no staged text after it. The first
-        // staged text may show for a moment before the error, and is then heard on its own.
-        mark = await pressWithClipboard(kCutOffAnswer, ['ctrl+a', 'ctrl+v'], kInvalidText, 10000);
+        // The Veltrane file saved through the native dialog, then into a folder that takes no
+        // file (read-only for root too: root passes over the permission bits, not the immutable
+        // flag): the saved text and the failure, each heard once.
+        await pressAndHear('Tab', 'Paste from clipboard');
+        await pressAndHear('Tab', 'Download Veltrane file');
+        const saveAs = async (target, status) => {
+          const from = orca.mark();
+          await program.press('Return');
+          const dialog = await waitFor('the save dialog', () => visibleWindows(kSaveDialogTitle)[0], 20000);
+          await program.pressIn(dialog, 'ctrl+a');
+          execFileSync('xdotool', ['type', '--delay', '20', target]);
+          execFileSync('xdotool', ['key', 'Return']);
+          await waitFor(`the status "${status}"`, () => statusesSince(orca, from).includes(status), 10000, 100)
+            .catch((error) => { throw new Error(`${error.message}; Orca said:\n${orca.since(from).join('\n')}`); });
+          await sleep(1500);
+          assert.deepEqual(statusesSince(orca, from), [status], orca.since(from).join('\n'));
+        };
+        await saveAs(path.join(profile.output, 'veltrane.xml'), kSavedText);
+        assert.ok(fs.existsSync(path.join(profile.output, 'veltrane.xml')));
+        const closed = path.join(profile.output, 'read-only');
+        fs.mkdirSync(closed, { mode: 0o555 });
+        const root = process.getuid() === 0;
+        if (root) execFileSync('chattr', ['+i', closed]);
+        try {
+          await saveAs(path.join(closed, 'veltrane.xml'), kSaveFailedText);
+        } finally {
+          if (root) execFileSync('chattr', ['-i', closed]);
+        }
+        // A cut-off answer through the clipboard button: the error, once, and no staged text
+        // after it. The first staged text may show for a moment before the error, and is then
+        // heard on its own.
+        await pressAndHear('shift+Tab', 'Paste from clipboard');
+        mark = await pressWithClipboard(kCutOffAnswer, ['Return'], kInvalidText, 10000);
         await sleep(3500);  // longer than the next staged text would take to come
         const heard = statusesSince(orca, mark);
         assert.deepEqual(heard.slice(heard.indexOf(kInvalidText)), [kInvalidText], orca.since(mark).join('\n'));
         assert.ok(heard.slice(0, -1).every((text) => text === kStagedTexts[0]), orca.since(mark).join('\n'));
+
+        // Round the page to the answer field, which holds what was pasted into it: heard by its
+        // name. (Shift+Tab into it is left out: with keys as fast as xdotool's, Orca 43 was seen
+        // to wait 0.8 s on the web view for the field's extents there, give up with "The process
+        // appears to be hung" and say nothing, whatever the page does.)
+        await tabUntil('Complete extraction result');
 
         // Back to "ES" and a switch to Spanish: every stop of the walk is heard by its Spanish name.
         for (const name of ['No downloadable file? Use the compatibility option', 'Load veltrane',

@@ -127,6 +127,44 @@ test('a language switch renews the page\'s parts and controls where they stand, 
   assert.ok(moved.has(document.querySelector('main')));
 });
 
+test('the answer field, left for another control, is put back with its text and selection, unless it keeps ' +
+  'the focus or holds a long text', async (t) => {
+  const page = await openWorkspace({ t });
+  const { document } = page;
+  const field = document.getElementById('extraction-text');
+  const button = document.getElementById('paste-clipboard');
+  document.querySelector('details.compatibility-option').open = true;
+  const timers = async () => {
+    t.mock.timers.tick(1);
+    await page.settle();
+  };
+  const cases = [
+    { name: 'Tab to the clipboard button', text: 'a pasted answer', leave: () => button.focus(), renewed: true },
+    { name: 'the window loses the focus', text: 'a pasted answer',
+      leave: () => field.dispatchEvent(new page.window.FocusEvent('blur')), renewed: false },
+    { name: 'a long answer', text: 'x'.repeat(100001), leave: () => button.focus(), renewed: false },
+    { name: 'the longest renewed', text: 'x'.repeat(100000), leave: () => button.focus(), renewed: true },
+  ];
+  for (const { name, text, leave, renewed } of cases) {
+    field.value = text;
+    field.focus();
+    field.setSelectionRange(2, 9, 'backward');
+    const moved = [];
+    const observer = new page.window.MutationObserver((records) => {
+      for (const record of records) moved.push(...record.removedNodes);
+    });
+    observer.observe(field.parentNode, { childList: true });
+    const next = field.nextElementSibling;
+    leave();
+    await timers();
+    observer.disconnect();
+    assert.equal(moved.includes(field), renewed, name);
+    assert.equal(field.nextElementSibling, next, name);
+    assert.equal(field.value, text, name);
+    assert.deepEqual([field.selectionStart, field.selectionEnd, field.selectionDirection], [2, 9, 'backward'], name);
+  }
+});
+
 test('after a native dialog the control that opened it takes the focus anew, unless the user moves on first',
   async (t) => {
     const cases = [
