@@ -466,14 +466,17 @@
   }
   // Orca 43's script for WebKitGTK pages keeps, as the place of the caret, the last text object
   // whose caret moved other than by Tab, and passes over that object's focus in silence: once the
-  // user had pasted or typed in the answer field, a Tab back into it was heard as nothing. When
-  // the field has lost the focus to another element it is therefore put back in its place, so
-  // that the web view makes its object anew, with its text and selection kept; not while it
-  // holds more than LONG_TEXT characters, as a text area put back is laid out anew with all its
-  // text (1.8 s without a frame for a 2 MiB answer, WebKitGTK 2.50), and not while the window
-  // alone has lost the focus, as the field then keeps it. Answers: Orca 43 (Debian 12); Orca 48
-  // has no such check. Once it is gone, this can go.
+  // user had pasted or typed in the answer field, a Tab back into it was heard as nothing. A
+  // moment after the field has lost the focus to another element it is therefore put back in its
+  // place, so that the web view makes its object anew, with its text and selection kept. Not at
+  // once: Orca 48 was seen to say nothing of the next control when the field's object went while
+  // it was still taking in that move. Not while it holds more than LONG_TEXT characters, as a
+  // text area put back is laid out anew with all its text (1.8 s without a frame for a 2 MiB
+  // answer, WebKitGTK 2.50), and not while it has the focus again, or still has it in a window
+  // that has lost the focus. Answers: Orca 43 (Debian 12); Orca 48 has no such check. Once it is
+  // gone, this can go.
   const LONG_TEXT = 100000;
+  const FIELD_RENEWAL_DELAY_MS = 1000;
   function renewAnswerField() {
     const field = elements.pastedText;
     if (document.activeElement === field || field.value.length > LONG_TEXT) return;
@@ -481,7 +484,11 @@
     putBack(field);
     field.setSelectionRange(selectionStart, selectionEnd, selectionDirection);
   }
-  elements.pastedText.addEventListener('blur', () => global.setTimeout(renewAnswerField, 0));
+  let fieldRenewalTimer = null;
+  elements.pastedText.addEventListener('blur', () => {
+    global.clearTimeout(fieldRenewalTimer);
+    fieldRenewalTimer = global.setTimeout(renewAnswerField, FIELD_RENEWAL_DELAY_MS);
+  });
 
   const openAtStart = document.querySelector('dialog[open]');
   if (openAtStart) openAtStart.addEventListener('close', renewAccessibleObjects, { once: true });

@@ -134,14 +134,21 @@ test('the answer field, left for another control, is put back with its text and 
   const field = document.getElementById('extraction-text');
   const button = document.getElementById('paste-clipboard');
   document.querySelector('details.compatibility-option').open = true;
+  // The field is put back a second after it lost the focus, not before.
   const timers = async () => {
+    t.mock.timers.tick(999);
+    await page.settle();
+    assert.equal(moved.includes(field), false, 'put back before its time');
     t.mock.timers.tick(1);
     await page.settle();
   };
+  const moved = [];
   const cases = [
     { name: 'Tab to the clipboard button', text: 'a pasted answer', leave: () => button.focus(), renewed: true },
     { name: 'the window loses the focus', text: 'a pasted answer',
       leave: () => field.dispatchEvent(new page.window.FocusEvent('blur')), renewed: false },
+    { name: 'back in the field within the second', text: 'a pasted answer',
+      leave: () => { button.focus(); field.focus(); }, renewed: false },
     { name: 'a long answer', text: 'x'.repeat(100001), leave: () => button.focus(), renewed: false },
     { name: 'the longest renewed', text: 'x'.repeat(100000), leave: () => button.focus(), renewed: true },
   ];
@@ -149,7 +156,7 @@ test('the answer field, left for another control, is put back with its text and 
     field.value = text;
     field.focus();
     field.setSelectionRange(2, 9, 'backward');
-    const moved = [];
+    moved.length = 0;
     const observer = new page.window.MutationObserver((records) => {
       for (const record of records) moved.push(...record.removedNodes);
     });
