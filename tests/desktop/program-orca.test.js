@@ -122,6 +122,12 @@ test('Orca reaches every heading, speaks every status of a pasted answer and of 
         await orca.hear('the option to open', (u) => u.includes('expanded'), mark);
         await pressAndHear('Tab', 'Complete extraction result');
 
+        // Waits until Orca has spoken the status `status` since `from`.
+        const hearStatus = (status, from, timeoutMs) => waitFor(`the status "${status}"`,
+          () => statusesSince(orca, from).includes(status), timeoutMs, 100).catch((error) => {
+          throw new Error(`${error.message}; Orca said:\n${orca.since(from).join('\n')}`);
+        });
+
         // Presses `keys` with `text` on the clipboard and waits until Orca speaks the status
         // `status`.
         const pressWithClipboard = async (text, keys, status, timeoutMs) => {
@@ -129,10 +135,7 @@ test('Orca reaches every heading, speaks every status of a pasted answer and of 
           try {
             const from = orca.mark();
             await program.press(...keys);
-            await waitFor(`the status "${status}"`, () => statusesSince(orca, from).includes(status),
-              timeoutMs, 100).catch((error) => {
-              throw new Error(`${error.message}; Orca said:\n${orca.since(from).join('\n')}`);
-            });
+            await hearStatus(status, from, timeoutMs);
             return from;
           } finally {
             clipboard.stop();
@@ -156,8 +159,7 @@ test('Orca reaches every heading, speaks every status of a pasted answer and of 
           await program.pressIn(dialog, 'ctrl+a');
           execFileSync('xdotool', ['type', '--delay', '20', target]);
           execFileSync('xdotool', ['key', 'Return']);
-          await waitFor(`the status "${status}"`, () => statusesSince(orca, from).includes(status), 10000, 100)
-            .catch((error) => { throw new Error(`${error.message}; Orca said:\n${orca.since(from).join('\n')}`); });
+          await hearStatus(status, from, 10000);
           await sleep(1500);
           assert.deepEqual(statusesSince(orca, from), [status], orca.since(from).join('\n'));
         };
