@@ -486,7 +486,7 @@
   }
   let fieldRenewalTimer = null;
   elements.pastedText.addEventListener('blur', () => {
-    global.clearTimeout(fieldRenewalTimer);
+    if (fieldRenewalTimer !== null) global.clearTimeout(fieldRenewalTimer);
     fieldRenewalTimer = global.setTimeout(renewAnswerField, FIELD_RENEWAL_DELAY_MS);
   });
 
